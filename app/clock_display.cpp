@@ -1,0 +1,88 @@
+#include "clock_display.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// The first character between two fields of a format such as "M/d/yy" or "HH:mm:ss".
+QString separatorIn(const QString &format, const QString &fallback)
+{
+    bool inQuote = false;
+    bool seenField = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\'')) {
+            inQuote = !inQuote;
+            continue;
+        }
+        if (inQuote)
+            continue;
+        if (c.isLetter())
+            seenField = true;
+        else if (seenField)
+            return QString(c);
+    }
+    return fallback;
+}
+
+// The short date form with the year in four digits ("M/d/yy" -> "M/d/yyyy").
+QString shortDateFormat(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
+    return format;
+}
+
+// The long time form without the time-zone name that some locales add.
+QString longTimeFormat(const QLocale &locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+    // Put back the blank between the seconds and the AM/PM marker if the zone sat between them.
+    format.replace(QRegularExpression(QStringLiteral("(s)(A|a)")), QStringLiteral("\\1 \\2"));
+    return format.trimmed();
+}
+
+} // namespace
+
+QLocale regionalLocale()
+{
+    const QLocale system = QLocale::system();
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return system;
+}
+
+QString dateSeparator(const QLocale &locale)
+{
+    return separatorIn(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
+}
+
+QString timeSeparator(const QLocale &locale)
+{
+    return separatorIn(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
+}
+
+QString localDateTimeText(const QDateTime &localNow, const QLocale &locale)
+{
+    return locale.toString(localNow.date(), shortDateFormat(locale)) + QLatin1Char(' ')
+        + locale.toString(localNow.time(), longTimeFormat(locale));
+}
+
+ClockTexts clockTexts(const QDateTime &now, const QLocale &locale)
+{
+    // One reading, whole seconds: the local text and the UTC text always show the same instant.
+    const qint64 seconds = now.toSecsSinceEpoch();
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+
+    const QString ds = dateSeparator(locale);
+    const QString ts = timeSeparator(locale);
+    const QTime t = utc.time();
+    auto twoDigits = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    const QString hms = twoDigits(t.hour()) + ts + twoDigits(t.minute()) + ts + twoDigits(t.second());
+    const QDate d = utc.date();
+    const QString date = QString::number(d.month()) + ds + QString::number(d.day()) + ds
+        + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+    return {localDateTimeText(local, locale), date + QStringLiteral("  ") + hms, hms};
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+// What the clock shows for one reading of the time: the local date and time in the regional forms,
+// the UTC date and time, and the UTC time alone for the caption (which the taskbar shows).
+struct ClockTexts
+{
+    QString local;   // regional short date, one blank, regional long time: "7/16/2004 5:03:09 PM"
+    QString utc;     // "M/D/YYYY  HH:MM:SS" with the regional separators: "7/16/2004  22:03:09"
+    QString caption; // "HH:MM:SS": "22:03:09"
+};
+
+// The regional settings to format with: the system's, or the United States forms where the system
+// gives none (the C/POSIX locale).
+[[nodiscard]] QLocale regionalLocale();
+
+[[nodiscard]] QString localDateTimeText(const QDateTime &localNow, const QLocale &locale);
+[[nodiscard]] ClockTexts clockTexts(const QDateTime &now, const QLocale &locale);
+
+// The separators the regional settings put between date fields and between time fields.
+[[nodiscard]] QString dateSeparator(const QLocale &locale);
+[[nodiscard]] QString timeSeparator(const QLocale &locale);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+
+class QLabel;
+
+// Window layouts are designed in twips; at 96 dpi 15 twips make one pixel.
+[[nodiscard]] constexpr int twips(int value)
+{
+    return value / 15;
+}
+[[nodiscard]] QRect twipsRect(int left, int top, int width, int height);
+
+// The design's font families, asked for by name; fontconfig's aliases and the families registered
+// by registerBundledFonts() stand in where the originals are missing.
+[[nodiscard]] QFont designFont(const QString &family, qreal pointSize, bool bold = false,
+                               bool underline = false);
+// Registers fonts with Tahoma's and MS Sans Serif's metrics where the system has them outside
+// fontconfig's search path (Debian's fonts-wine) and maps the design families onto what is installed.
+void registerBundledFonts();
+
+// Text colour and, if given, a solid background for a control.
+void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background = std::nullopt);
+
+// Places a child at a twips position and names it.
+template<typename W>
+W *placeChild(QWidget *parent, const char *name, QRect geometryInTwips)
+{
+    auto *widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometryInTwips);
+    return widget;
+}
+
+// A label as the window designs use them: transparent unless given a background.
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometryInTwips,
+                  const QColor &textColour, const QFont &font, std::optional<QColor> background = std::nullopt);
+
+// A rectangle framing a group of controls: a one-pixel border and, if given, a solid fill.
+class Shape : public QWidget
+{
+public:
+    Shape(QWidget *parent, const char *name, QRect geometryInTwips, std::optional<QColor> border,
+          std::optional<QColor> fill);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<QColor> border_;
+    std::optional<QColor> fill_;
+};
+
+// A picture control stretched to its size, lowest in the window unless placed otherwise.
+QLabel *makePicture(QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource,
+                    bool stretched = true);

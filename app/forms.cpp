@@ -1,0 +1,163 @@
+#include "forms.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+FormWindow::FormWindow(const QString &formName, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(formName);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void FormWindow::Unload()
+{
+    Forms::instance().unload(this);
+}
+
+void FormWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (unloading_)
+        return; // the close in progress finishes the job; no second close request
+    Forms::instance().unload(this);
+}
+
+Forms &Forms::instance()
+{
+    static Forms forms;
+    return forms;
+}
+
+void Forms::define(const QString &name, Factory factory)
+{
+    factories_.insert(name, std::move(factory));
+}
+
+FormWindow *Forms::get(const QString &name)
+{
+    if (auto form = instances_.value(name))
+        return form;
+    const auto factory = factories_.value(name);
+    if (!factory)
+        return nullptr;
+    FormWindow *form = factory();
+    instances_.insert(name, form);
+    return form;
+}
+
+FormWindow *Forms::existing(const QString &name) const
+{
+    return instances_.value(name);
+}
+
+FormWindow *Forms::Load(const QString &name)
+{
+    FormWindow *form = get(name);
+    if (!form || isLoaded(name))
+        return form;
+    loaded_.append(form);
+    form->Form_Load();
+    return form;
+}
+
+bool Forms::isLoaded(const QString &name) const
+{
+    const auto form = instances_.value(name);
+    return form && loaded_.contains(form);
+}
+
+QList<FormWindow *> Forms::loaded() const
+{
+    QList<FormWindow *> forms;
+    for (const auto &form : loaded_)
+        if (form)
+            forms.append(form);
+    return forms;
+}
+
+void Forms::unload(FormWindow *form)
+{
+    if (!form || form->unloading_)
+        return;
+    form->unloading_ = true;
+    struct DiscardOnExit {
+        Forms *forms;
+        FormWindow *form;
+        ~DiscardOnExit() { forms->discard(form); }
+    } discardOnExit{this, form};
+    form->Form_QueryUnload();
+}
+
+void Forms::CloseAll()
+{
+    const QList<FormWindow *> forms = loaded();
+    for (qsizetype n = forms.size(); n != 0; --n) {
+        try {
+            unload(forms.at(n - 1));
+        } catch (...) {
+            // A window that fails to unload does not keep the others open.
+        }
+    }
+}
+
+void Forms::discard(FormWindow *form)
+{
+    const bool wasLoaded = loaded_.removeAll(form) > 0;
+    for (auto it = instances_.begin(); it != instances_.end();) {
+        if (it.value() == form || !it.value())
+            it = instances_.erase(it);
+        else
+            ++it;
+    }
+    form->hide();
+    form->deleteLater();
+    if (wasLoaded && loaded().isEmpty())
+        emit allUnloaded();
+}
+
+void Forms::reset()
+{
+    for (const auto &form : std::as_const(instances_))
+        if (form) {
+            form->unloading_ = true;
+            form->hide();
+            delete form;
+        }
+    instances_.clear();
+    loaded_.clear();
+}
+
+void applyMainWindowState(HostServices::MainWindowState state)
+{
+    FormWindow *main = Forms::instance().existing(QStringLiteral("Form1"));
+    if (!main)
+        return;
+    if (state == HostServices::MainWindowState::Minimised)
+        main->setWindowState((main->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+    else
+        main->setWindowState(main->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+static QRect screenGeometryFor(QWidget *window)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+void recentreHorizontally(QWidget *window)
+{
+    const QRect screen = screenGeometryFor(window);
+    const int frameWidth = window->frameGeometry().width();
+    const float left = static_cast<float>(screen.width() - frameWidth) / 2.0f;
+    window->move(screen.x() + static_cast<int>(left), window->frameGeometry().top());
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QRect screen = screenGeometryFor(window);
+    const QSize size = window->frameGeometry().size();
+    window->move(screen.x() + (screen.width() - size.width()) / 2,
+                 screen.y() + (screen.height() - size.height()) / 2);
+}

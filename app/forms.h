@@ -1,0 +1,100 @@
+#pragma once
+
+#include "host_services.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+// A top-level window of the program. Each window class has one global instance, reached by its
+// name through Forms; the instance runs Form_Load once when loaded and Form_QueryUnload on every
+// close request, then is discarded so the next reference creates a fresh one.
+class FormWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FormWindow(const QString &formName, QWidget *parent = nullptr);
+
+    [[nodiscard]] QString formName() const { return objectName(); }
+
+    // Load reaction: runs once, when the window is loaded.
+    virtual void Form_Load() {}
+    // Close reaction: runs on every close request (close box, system menu, CloseAll); never refuses.
+    virtual void Form_QueryUnload() {}
+
+    // Unloads this window, as its own "close" buttons do.
+    void Unload();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class Forms;
+    bool unloading_ = false;
+};
+
+// The registry of window instances and the ordered list of loaded windows (main window first).
+class Forms : public QObject
+{
+    Q_OBJECT
+public:
+    using Factory = std::function<FormWindow *()>;
+
+    static Forms &instance();
+
+    // Makes a window class known by its name, so windows can open it without knowing its type.
+    void define(const QString &name, Factory factory);
+    [[nodiscard]] bool isDefined(const QString &name) const { return factories_.contains(name); }
+
+    // The window's instance; the first reference creates it (not yet loaded).
+    FormWindow *get(const QString &name);
+    template<typename T>
+    T *get(const QString &name)
+    {
+        if (!isDefined(name))
+            define(name, [] { return new T; });
+        return qobject_cast<T *>(get(name));
+    }
+    // The instance if one exists, without creating it.
+    [[nodiscard]] FormWindow *existing(const QString &name) const;
+
+    // Creates the instance if needed and runs its load reaction once; loading a loaded window does nothing.
+    FormWindow *Load(const QString &name);
+    [[nodiscard]] bool isLoaded(const QString &name) const;
+    [[nodiscard]] QList<FormWindow *> loaded() const;
+
+    // Runs the window's close reaction, then discards it. A close reaction that throws still leaves
+    // the window discarded; the exception goes on to the caller.
+    void unload(FormWindow *form);
+
+    // Unloads every loaded window, newest first, the main window last; a failing unload does not
+    // stop the others.
+    void CloseAll();
+
+    // Forgets every instance at once, without close reactions (used between tests).
+    void reset();
+
+signals:
+    // The last loaded window has gone: the program ends.
+    void allUnloaded();
+
+private:
+    void discard(FormWindow *form);
+
+    QHash<QString, Factory> factories_;
+    QHash<QString, QPointer<FormWindow>> instances_;
+    QList<QPointer<FormWindow>> loaded_;
+};
+
+// Minimises or restores the main window if it is loaded (the host services' real implementation).
+void applyMainWindowState(HostServices::MainWindowState state);
+
+// Centres a window horizontally on its screen after a width change, keeping its top edge; on a screen
+// narrower than the window the left edge is negative and is applied as it is.
+void recentreHorizontally(QWidget *window);
+// Centres a window on its screen.
+void centreOnScreen(QWidget *window);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "system_time.h"
+
+#include <QString>
+
+#include <memory>
+
+// Everything the program asks of the desktop it runs on. The rest of the program never calls the
+// platform directly, so tests can swap in RecordingHostServices and watch what would have happened.
+class HostServices
+{
+public:
+    enum class MessageIcon { None, Information };
+    enum class MainWindowState { Normal, Minimised };
+
+    virtual ~HostServices() = default;
+
+    // Hands a web page or "mailto:" address to the desktop's default handler. Failure is not reported.
+    virtual void openAddress(const QString &address) = 0;
+    // Starts a program by its full path, never searching the current folder or PATH. Failure is not reported.
+    virtual void startProgram(const QString &path) = 0;
+    // Modal box with an OK button; an empty title shows the program's name.
+    virtual void messageBox(const QString &text, const QString &title, MessageIcon icon) = 0;
+    // The folder holding the executable, without a final separator.
+    [[nodiscard]] virtual QString applicationFolder() const = 0;
+    // Minimises or restores the main window; it keeps ticking either way.
+    virtual void setMainWindowState(MainWindowState state) = 0;
+    // Sets the PC clock to a UTC time; true when the clock was set.
+    virtual bool setSystemTime(const SystemTime &utc) = 0;
+};
+
+// The services in use. The program installs the Qt ones at start; tests install a recorder.
+HostServices &host();
+void setHost(std::unique_ptr<HostServices> services);
+
+// Joins a file name written with a leading backslash ("\contacts.mdb") to the application folder
+// with the platform's separator.
+[[nodiscard]] QString applicationFile(const QString &backslashName);

@@ -1,0 +1,24 @@
+#include "auxiliary_windows.h"
+#include "beacon_monitor_form.h"
+#include "controls.h"
+#include "log_book.h"
+#include "main_window.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sparvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    registerBundledFonts();
+
+    defineMainWindow();
+    defineLogBookWindow();
+    defineBeaconMonitor();
+    defineAuxiliaryWindows();
+    QObject::connect(&Forms::instance(), &Forms::allUnloaded, &app, &QCoreApplication::quit);
+
+    Forms::instance().Load(QStringLiteral("Form1"));
+    return QApplication::exec();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "forms.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TimeSyncClient;
+class WallClockTimer;
+class QTimer;
+class AutoSync;
+class ClickableLabel;
+
+// The start-up window and hub: the clock, the sync panel, the call-sign search, the links and the
+// buttons that open every other window. Closing it ends the program.
+class MainWindow : public FormWindow
+{
+    Q_OBJECT
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    void Form_Load() override;
+    void Form_QueryUnload() override;
+
+    // Public operations other windows call.
+    void Command5_Click();
+    void CloseAll();
+
+    // Handlers, public so tests can drive them directly.
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Image3_Click();
+    void check1_Click();
+    void Command6_Click();
+    void Command8_Click();
+    void Command9_Click();
+    void Command11_Click();
+    void Command12_Click();
+    void Command13_Click();
+    void Command3_Click();
+    void Label10_Click();
+    void Label2_Click();
+    void Label4_Click();
+    void Label7_Click();
+    void Label8_Click();
+    void Command10_Click();
+
+    // The controls, named as in the design.
+    QLabel *Label1_0 = nullptr;
+    QLabel *Label1_1 = nullptr;
+    ClickableLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    ClickableLabel *Label4 = nullptr;
+    QLabel *Label6 = nullptr;
+    ClickableLabel *Label7 = nullptr;
+    ClickableLabel *Label8 = nullptr;
+    QLabel *Label9 = nullptr;
+    ClickableLabel *Label10 = nullptr;
+    ClickableLabel *Image3 = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *Image2 = nullptr;
+    QLineEdit *txtLocalTime = nullptr;
+    QLineEdit *txtUTCTime = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QCheckBox *check1 = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QListWidget *List1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command4 = nullptr;
+    QPushButton *Command5 = nullptr;
+    QPushButton *Command6 = nullptr;
+    QPushButton *Command8 = nullptr;
+    QPushButton *Command9 = nullptr;
+    QPushButton *Command10 = nullptr;
+    QPushButton *Command11 = nullptr;
+    QPushButton *Command12 = nullptr;
+    QPushButton *Command13 = nullptr;
+    WallClockTimer *Timer1 = nullptr;
+    QTimer *Timer2 = nullptr;
+    TimeSyncClient *Winsock1Client = nullptr;
+
+    [[nodiscard]] int syncTicks() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildClockArea();
+    void buildToolsArea();
+    void buildSyncPanel();
+    void buildHiddenControls();
+    void setOuterWidth(int twipsWidth);
+    void openForm(const QString &name);
+
+    AutoSync *autoSync_ = nullptr;
+};
+
+// The global instance of the main window.
+MainWindow *Form1();
+// Registers the main window with the window registry.
+void defineMainWindow();

@@ -1,0 +1,6 @@
+#include "platform_clock.h"
+
+bool setPlatformClock(const SystemTime &)
+{
+    return false;
+}

@@ -1,0 +1,48 @@
+#include "qt_host_services.h"
+
+#include "forms.h"
+#include "platform_clock.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+void QtHostServices::openAddress(const QString &address)
+{
+    QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+}
+
+void QtHostServices::startProgram(const QString &path)
+{
+    // Only a file that really is there: startDetached would otherwise search PATH for a bare name.
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !info.isFile() || !info.isExecutable())
+        return;
+    QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
+}
+
+void QtHostServices::messageBox(const QString &text, const QString &title, MessageIcon icon)
+{
+    QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
+                    title.isEmpty() ? QCoreApplication::applicationName() : title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+QString QtHostServices::applicationFolder() const
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+void QtHostServices::setMainWindowState(MainWindowState state)
+{
+    applyMainWindowState(state);
+}
+
+bool QtHostServices::setSystemTime(const SystemTime &utc)
+{
+    return setPlatformClock(utc);
+}

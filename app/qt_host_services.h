@@ -1,0 +1,15 @@
+#pragma once
+
+#include "host_services.h"
+
+// The host services on a real desktop, through Qt. Setting the clock goes to the platform layer.
+class QtHostServices : public HostServices
+{
+public:
+    void openAddress(const QString &address) override;
+    void startProgram(const QString &path) override;
+    void messageBox(const QString &text, const QString &title, MessageIcon icon) override;
+    [[nodiscard]] QString applicationFolder() const override;
+    void setMainWindowState(MainWindowState state) override;
+    bool setSystemTime(const SystemTime &utc) override;
+};

@@ -1,0 +1,3 @@
+#include "auxiliary_windows.h"
+
+void defineAuxiliaryWindows() {}

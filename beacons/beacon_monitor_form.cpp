@@ -1,0 +1,3 @@
+#include "beacon_monitor_form.h"
+
+void defineBeaconMonitor() {}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the beacon monitor "Form3" with the window registry.
+void defineBeaconMonitor();

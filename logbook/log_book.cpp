@@ -1,0 +1,3 @@
+#include "log_book.h"
+
+void defineLogBookWindow() {}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class Winsock;
+
+// One Time-protocol (RFC 868) exchange at a time with the server the operator picked: connect to
+// port 37, collect the four bytes the server sends before it closes, set the PC clock from them.
+// Every step is reported as a log line; the main window shows them in its sync log.
+class TimeSyncClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TimeSyncClient(QObject *parent = nullptr);
+    ~TimeSyncClient() override;
+
+    // Starts over with a new exchange: clears the log, drops any exchange still open, connects.
+    void start(const QString &server);
+    // Drops the connection, whatever its state; no event of it arrives afterwards.
+    void closeConnection();
+
+    // The socket's events.
+    void Winsock1_Connect();
+    void Winsock1_DataArrival(int bytesTotal);
+    void Winsock1_Close();
+    void Winsock1_Error(int number, const QString &description);
+
+    [[nodiscard]] QByteArray serverReply() const { return ServerReply; }
+    [[nodiscard]] Winsock *socket() const { return Winsock1; }
+
+signals:
+    void logCleared();
+    void lineLogged(const QString &line);
+    // The success line has just been logged; the log scrolls it to the top.
+    void successLogged();
+
+private:
+    void log(const QString &line);
+    void SetClock(QByteArray reply);
+
+    Winsock *Winsock1 = nullptr;
+    QByteArray ServerReply;
+};

@@ -1,0 +1,64 @@
+// Writes a PNG of each window as the program draws it, for comparing with the layout.
+// Run: QT_QPA_PLATFORM=offscreen screenshot <output folder>
+#include "auxiliary_windows.h"
+#include "beacon_monitor_form.h"
+#include "controls.h"
+#include "log_book.h"
+#include "main_window.h"
+#include "recording_host_services.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+bool save(QWidget *window, const QDir &out, const QString &name)
+{
+    if (!window)
+        return false;
+    QCoreApplication::processEvents();
+    return window->grab().save(out.filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sparvane"));
+    registerBundledFonts();
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"));
+    QDir().mkpath(out.path());
+
+    // Data files (the log book's store) go to a scratch folder, never beside the real program.
+    QTemporaryDir scratch;
+    setHost(std::make_unique<RecordingHostServices>(scratch.path()));
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    for (const QString &file : QDir(programFolder).entryList({QStringLiteral("*.txt")}, QDir::Files))
+        QFile::copy(QDir(programFolder).filePath(file), QDir(scratch.path()).filePath(file));
+
+    defineMainWindow();
+    defineLogBookWindow();
+    defineBeaconMonitor();
+    defineAuxiliaryWindows();
+
+    Forms &forms = Forms::instance();
+    MainWindow *main = qobject_cast<MainWindow *>(forms.Load(QStringLiteral("Form1")));
+    main->Timer1_Timer();
+    bool ok = save(main, out, QStringLiteral("Form1-narrow"));
+    main->Image3_Click();
+    ok &= save(main, out, QStringLiteral("Form1-wide"));
+    for (const QString &name : {QStringLiteral("Form2"), QStringLiteral("Form3"), QStringLiteral("HL"),
+                                QStringLiteral("Form4"), QStringLiteral("Form5")}) {
+        if (!forms.isDefined(name))
+            continue;
+        FormWindow *form = forms.Load(name);
+        if (form) {
+            form->show();
+            ok &= save(form, out, name);
+        }
+    }
+    forms.reset();
+    return ok ? 0 : 1;
+}
