@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
+
 FormWindow::FormWindow(const QString &formName, QWidget *parent)
     : QWidget(parent)
 {
@@ -146,12 +148,17 @@ static QRect screenGeometryFor(QWidget *window)
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
+int centredLeft(int screenWidth, int windowWidth)
+{
+    const float left = static_cast<float>(screenWidth - windowWidth) / 2.0f;
+    return static_cast<int>(std::lrint(left)); // halves to even, as the toolkit rounds twips
+}
+
 void recentreHorizontally(QWidget *window)
 {
     const QRect screen = screenGeometryFor(window);
-    const int frameWidth = window->frameGeometry().width();
-    const float left = static_cast<float>(screen.width() - frameWidth) / 2.0f;
-    window->move(screen.x() + static_cast<int>(left), window->frameGeometry().top());
+    window->move(screen.x() + centredLeft(screen.width(), window->frameGeometry().width()),
+                 window->frameGeometry().top());
 }
 
 void centreOnScreen(QWidget *window)

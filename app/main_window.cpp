@@ -248,8 +248,8 @@ void MainWindow::buildHiddenControls()
 
 void MainWindow::Form_Load()
 {
-    setOuterWidth(NarrowOuterWidth);
     show();
+    setOuterWidth(NarrowOuterWidth);
     centreOnScreen(this);
     txtLocalTime->setText(localDateTimeText(wallClock().now(), regionalLocale()));
     Command4->setFocus();
