@@ -9,6 +9,13 @@
 #include <QPixmap>
 #include <QWidget>
 
+QIcon programIcon()
+{
+    QIcon icon(QStringLiteral(":/pictures/clock.png"));
+    icon.addFile(QStringLiteral(":/pictures/clock16.png"), QSize(16, 16));
+    return icon;
+}
+
 QRect twipsRect(int left, int top, int width, int height)
 {
     return {twips(left), twips(top), twips(width), twips(height)};

@@ -11,6 +11,11 @@
 
 class QLabel;
 
+#include <QIcon>
+
+// The program's clock icon, at 32x32 and 16x16.
+[[nodiscard]] QIcon programIcon();
+
 // Window layouts are designed in twips; at 96 dpi 15 twips make one pixel.
 [[nodiscard]] constexpr int twips(int value)
 {

@@ -19,6 +19,12 @@ int main(int argc, char *argv[])
     defineAuxiliaryWindows();
     QObject::connect(&Forms::instance(), &Forms::allUnloaded, &app, &QCoreApplication::quit);
 
+    // Logging off or shutting down closes the main window like any other close request.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] {
+        if (FormWindow *main = Forms::instance().existing(QStringLiteral("Form1")))
+            main->close();
+    });
+
     Forms::instance().Load(QStringLiteral("Form1"));
     return QApplication::exec();
 }

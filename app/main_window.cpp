@@ -80,7 +80,7 @@ MainWindow::MainWindow()
     , autoSync_(new AutoSync)
 {
     setWindowTitle(QStringLiteral("Sparvane"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/clock.png")));
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setAutoFillBackground(true);

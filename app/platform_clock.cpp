@@ -1,6 +1,69 @@
 #include "platform_clock.h"
 
-bool setPlatformClock(const SystemTime &)
+#ifdef _WIN32
+#include <windows.h>
+
+bool setPlatformClock(const SystemTime &utc)
 {
-    return false;
+    SYSTEMTIME st{};
+    st.wYear = utc.wYear;
+    st.wMonth = utc.wMonth;
+    st.wDayOfWeek = utc.wDayOfWeek;
+    st.wDay = utc.wDay;
+    st.wHour = utc.wHour;
+    st.wMinute = utc.wMinute;
+    st.wSecond = utc.wSecond;
+    st.wMilliseconds = utc.wMilliseconds;
+    return SetSystemTime(&st) != 0;
 }
+
+#else
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDateTime>
+
+#include <cerrno>
+#include <ctime>
+
+namespace {
+
+// Without the privilege to set the clock itself, the program asks systemd-timedated, which may
+// let the user authorise the change. Answers false where there is no such service, the user
+// declines, or timedated refuses (for one, while automatic time synchronisation is on).
+bool setClockThroughTimedated(qint64 usecSinceEpoch)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
+        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTime"));
+    call << usecSinceEpoch << false << true; // UTC microseconds, not relative, interactive
+    call.setInteractiveAuthorizationAllowed(true);
+    // Leaves time for the user to answer the authorisation prompt.
+    constexpr int ReplyTimeoutMs = 120'000;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, ReplyTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+
+bool setPlatformClock(const SystemTime &utc)
+{
+    const QDateTime at(QDate(utc.wYear, utc.wMonth, utc.wDay),
+                       QTime(utc.wHour, utc.wMinute, utc.wSecond, utc.wMilliseconds), Qt::UTC);
+    if (!at.isValid() || at.toMSecsSinceEpoch() < 0)
+        return false;
+    const qint64 msecs = at.toMSecsSinceEpoch();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(msecs / 1000);
+    ts.tv_nsec = static_cast<long>(msecs % 1000) * 1'000'000L;
+    if (clock_settime(CLOCK_REALTIME, &ts) == 0)
+        return true;
+    if (errno != EPERM)
+        return false;
+    return setClockThroughTimedated(msecs * 1000);
+}
+
+#endif
