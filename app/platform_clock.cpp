@@ -5,7 +5,7 @@
 
 bool setPlatformClock(const SystemTime &utc)
 {
-    SYSTEMTIME st{};
+    SYSTEMTIME st {};
     st.wYear = utc.wYear;
     st.wMonth = utc.wMonth;
     st.wDayOfWeek = utc.wDayOfWeek;
@@ -36,9 +36,9 @@ bool setClockThroughTimedated(qint64 usecSinceEpoch)
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("/org/freedesktop/timedate1"),
-        QStringLiteral("org.freedesktop.timedate1"), QStringLiteral("SetTime"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.timedate1"),
+        QStringLiteral("/org/freedesktop/timedate1"), QStringLiteral("org.freedesktop.timedate1"),
+        QStringLiteral("SetTime"));
     call << usecSinceEpoch << false << true; // UTC microseconds, not relative, interactive
     call.setInteractiveAuthorizationAllowed(true);
     // Leaves time for the user to answer the authorisation prompt.
@@ -52,11 +52,11 @@ bool setClockThroughTimedated(qint64 usecSinceEpoch)
 bool setPlatformClock(const SystemTime &utc)
 {
     const QDateTime at(QDate(utc.wYear, utc.wMonth, utc.wDay),
-                       QTime(utc.wHour, utc.wMinute, utc.wSecond, utc.wMilliseconds), Qt::UTC);
+        QTime(utc.wHour, utc.wMinute, utc.wSecond, utc.wMilliseconds), Qt::UTC);
     if (!at.isValid() || at.toMSecsSinceEpoch() < 0)
         return false;
     const qint64 msecs = at.toMSecsSinceEpoch();
-    timespec ts{};
+    timespec ts {};
     ts.tv_sec = static_cast<time_t>(msecs / 1000);
     ts.tv_nsec = static_cast<long>(msecs % 1000) * 1'000'000L;
     if (clock_settime(CLOCK_REALTIME, &ts) == 0)

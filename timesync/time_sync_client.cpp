@@ -1,24 +1,93 @@
 #include "time_sync_client.h"
 
-// Placeholder until the exchange lands.
+#include "host_services.h"
+#include "time_protocol.h"
+#include "winsock.h"
+
+#include <cstdint>
+
 TimeSyncClient::TimeSyncClient(QObject *parent)
     : QObject(parent)
+    , Winsock1(new Winsock(this))
+    , serverPort_(TimeProtocol::Port)
 {
+    connect(Winsock1, &Winsock::connected, this, &TimeSyncClient::Winsock1_Connect);
+    connect(Winsock1, &Winsock::dataArrival, this, &TimeSyncClient::Winsock1_DataArrival);
+    connect(Winsock1, &Winsock::closed, this, &TimeSyncClient::Winsock1_Close);
+    connect(Winsock1, &Winsock::error, this, &TimeSyncClient::Winsock1_Error);
 }
+
 TimeSyncClient::~TimeSyncClient() = default;
+
 void TimeSyncClient::start(const QString &server)
 {
     emit logCleared();
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));
+    ServerReply.clear();
+    // An exchange still open is dropped without a word; its later events never arrive.
+    if (Winsock1->State() != Winsock::sckClosed)
+        Winsock1->Close();
+    Winsock1->setRemoteHost(server);
+    Winsock1->setRemotePort(serverPort_);
+    Winsock1->Connect();
 }
-void TimeSyncClient::closeConnection() {}
-void TimeSyncClient::Winsock1_Connect() {}
-void TimeSyncClient::Winsock1_DataArrival(int) {}
-void TimeSyncClient::Winsock1_Close() {}
-void TimeSyncClient::Winsock1_Error(int, const QString &) {}
+
+void TimeSyncClient::closeConnection()
+{
+    Winsock1->Close();
+}
+
+void TimeSyncClient::Winsock1_Connect()
+{
+    log(QStringLiteral("   winsock connection made"));
+}
+
+void TimeSyncClient::Winsock1_DataArrival(int bytesTotal)
+{
+    const QByteArray data = Winsock1->GetData();
+    ServerReply.append(data.left(std::max<qsizetype>(0, KeptReplyBytes - ServerReply.size())));
+    log(QStringLiteral("      data received: ") + QStringLiteral("    (") + QString::number(bytesTotal)
+        + QStringLiteral(" bytes)"));
+}
+
+void TimeSyncClient::Winsock1_Close()
+{
+    log(QStringLiteral("   closing connection"));
+    Winsock1->Close();
+    log(QStringLiteral("   sockets closed"));
+    SetClock(ServerReply);
+}
+
+void TimeSyncClient::Winsock1_Error(int number, const QString &description)
+{
+    log(QStringLiteral("   error received: ") + description);
+    log(QStringLiteral("   error received: ") + QString::number(number));
+    if (static_cast<std::int16_t>(number) > 0) {
+        if (Winsock1->State() != Winsock::sckClosed)
+            Winsock1->Close();
+        log(QStringLiteral("sockets closed"));
+    }
+}
+
 void TimeSyncClient::log(const QString &line)
 {
     emit lineLogged(line);
 }
-void TimeSyncClient::SetClock(QByteArray) {}
+
+void TimeSyncClient::SetClock(QByteArray reply)
+{
+    // The reply is binary: exactly four bytes, taken as they came.
+    const std::optional<SystemTime> utc = TimeProtocol::systemTimeFromReply(reply);
+    if (!utc) {
+        log(QStringLiteral("Time passed not valid. Clock not synchronised"));
+        return;
+    }
+    log(QStringLiteral("      calling SetSystemTime"));
+    if (host().setSystemTime(*utc)) {
+        log(QStringLiteral("clock synchronized successfully."));
+        emit successLogged();
+    } else {
+        log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
+    }
+}

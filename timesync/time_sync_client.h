@@ -13,6 +13,10 @@ class TimeSyncClient : public QObject
 {
     Q_OBJECT
 public:
+    // The reply keeps at most this many bytes: enough to tell a reply that is too long from a
+    // valid one, however much a misbehaving server sends.
+    static constexpr int KeptReplyBytes = 8;
+
     explicit TimeSyncClient(QObject *parent = nullptr);
     ~TimeSyncClient() override;
 
@@ -30,6 +34,10 @@ public:
     [[nodiscard]] QByteArray serverReply() const { return ServerReply; }
     [[nodiscard]] Winsock *socket() const { return Winsock1; }
 
+    // The server's port: the Time protocol's 37; tests point it at a server of their own.
+    void setServerPort(quint16 port) { serverPort_ = port; }
+    [[nodiscard]] quint16 serverPort() const { return serverPort_; }
+
 signals:
     void logCleared();
     void lineLogged(const QString &line);
@@ -42,4 +50,5 @@ private:
 
     Winsock *Winsock1 = nullptr;
     QByteArray ServerReply;
+    quint16 serverPort_;
 };

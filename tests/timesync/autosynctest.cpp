@@ -1,0 +1,130 @@
+#include "auto_sync.h"
+#include "main_window.h"
+#include "scripted_time_server.h"
+#include "test_environment.h"
+#include "time_sync_client.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using Server = ScriptedTimeServer;
+
+// The main window loaded against a local time server, and a count of the exchanges it starts.
+struct LoadedMainWindow
+{
+    LoadedMainWindow()
+        : server({{Server::send(QByteArray::fromHex("BC17C200")), Server::close()}})
+    {
+        defineMainWindow();
+        window = qobject_cast<MainWindow *>(Forms::instance().Load(QStringLiteral("Form1")));
+        window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        window->Winsock1Client->setServerPort(server.port());
+        exchanges = std::make_unique<QSignalSpy>(window->Winsock1Client, &TimeSyncClient::logCleared);
+    }
+
+    void tick(int times)
+    {
+        for (int i = 0; i < times; ++i)
+            window->Timer2_Timer();
+    }
+
+    TestEnvironment env;
+    Server server;
+    MainWindow *window = nullptr;
+    std::unique_ptr<QSignalSpy> exchanges;
+};
+
+} // namespace
+
+class AutoSyncTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void synchronisesOnEvery43200thCountedTick()
+    {
+        AutoSync sync;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 1; i < AutoSync::TicksPerSync; ++i)
+                QVERIFY(!sync.Timer2_Timer(true));
+            QVERIFY(sync.Timer2_Timer(true));
+            QCOMPARE(sync.SyncTicks, 0);
+        }
+    }
+
+    void countsOnlyTicksWithTheBoxTicked()
+    {
+        AutoSync sync;
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(!sync.Timer2_Timer(i % 2 == 0));
+        QCOMPARE(sync.SyncTicks, 50);
+    }
+
+    void tickingTheBoxDoesNotSynchroniseAtOnce()
+    {
+        LoadedMainWindow f;
+        QVERIFY(f.window->check1->isChecked());
+        QVERIFY(f.window->Timer2->isActive());
+        QCOMPARE(f.window->Timer2->interval(), 2000);
+        f.window->check1->setChecked(false);
+        f.window->check1->setChecked(true);
+        f.tick(1);
+        QCOMPARE(f.exchanges->count(), 0);
+        QCOMPARE(f.window->syncTicks(), 1);
+    }
+
+    void mainWindowSynchronisesAfter24HoursOfTicks()
+    {
+        LoadedMainWindow f;
+        f.tick(AutoSync::TicksPerSync - 1);
+        QCOMPARE(f.exchanges->count(), 0);
+        f.tick(1);
+        QCOMPARE(f.exchanges->count(), 1);
+        QCOMPARE(f.window->syncTicks(), 0);
+        QCOMPARE(f.window->List1->item(0)->text(), QStringLiteral("target: 127.0.0.1"));
+        QTRY_COMPARE(f.window->List1->count(), 8);
+        QCOMPARE(f.window->List1->item(7)->text(), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(f.env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
+    }
+
+    void untickingPausesTheCountWithoutResettingIt()
+    {
+        LoadedMainWindow f;
+        const int tenHours = 18'000;
+        f.tick(tenHours);
+        f.window->check1->setChecked(false);
+        QVERIFY(!f.window->Timer2->isActive());
+        f.tick(9'000); // five hours of ticks that find the box empty
+        QCOMPARE(f.window->syncTicks(), tenHours);
+        f.window->check1->setChecked(true);
+        QVERIFY(f.window->Timer2->isActive());
+        f.tick(AutoSync::TicksPerSync - tenHours - 1);
+        QCOMPARE(f.exchanges->count(), 0);
+        f.tick(1);
+        QCOMPARE(f.exchanges->count(), 1);
+    }
+
+    void manualSyncDoesNotMoveTheAutomaticOne()
+    {
+        LoadedMainWindow f;
+        f.tick(1'000);
+        QTest::mouseClick(f.window->Command5, Qt::LeftButton);
+        QCOMPARE(f.exchanges->count(), 1);
+        QCOMPARE(f.window->syncTicks(), 1'000);
+        f.tick(AutoSync::TicksPerSync - 1'000 - 1);
+        QCOMPARE(f.exchanges->count(), 1);
+        f.tick(1);
+        QCOMPARE(f.exchanges->count(), 2);
+    }
+};
+
+QTEST_MAIN(AutoSyncTest)
+#include "autosynctest.moc"

@@ -1,0 +1,270 @@
+#include "scripted_time_server.h"
+#include "test_environment.h"
+#include "time_sync_client.h"
+#include "winsock.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using Server = ScriptedTimeServer;
+
+const QByteArray Y2K = QByteArray::fromHex("BC17C200");
+
+QString dataLine(int count)
+{
+    return QStringLiteral("      data received:     (%1 bytes)").arg(count);
+}
+
+// The client with its log as the main window's list would show it.
+struct Exchange
+{
+    explicit Exchange(quint16 port, int timeLimitMs = Winsock::DefaultTimeLimitMs)
+    {
+        client.setServerPort(port);
+        client.socket()->setTimeLimit(timeLimitMs);
+        QObject::connect(&client, &TimeSyncClient::logCleared, &client, [this] { log.clear(); });
+        QObject::connect(
+            &client, &TimeSyncClient::lineLogged, &client, [this](const QString &line) { log << line; });
+    }
+
+    TimeSyncClient client;
+    QStringList log;
+};
+
+} // namespace
+
+class TimeSyncClientTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void setsTheClockFromAFourByteReply()
+    {
+        TestEnvironment env;
+        Server server({{Server::send(Y2K), Server::close()}});
+        Exchange x(server.port());
+        QSignalSpy success(&x.client, &TimeSyncClient::successLogged);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_COMPARE(x.log.size(), 8);
+        QCOMPARE(x.log,
+            (QStringList {QStringLiteral("target: 127.0.0.1"), QStringLiteral("opening connection"),
+                QStringLiteral("   winsock connection made"), dataLine(4),
+                QStringLiteral("   closing connection"), QStringLiteral("   sockets closed"),
+                QStringLiteral("      calling SetSystemTime"),
+                QStringLiteral("clock synchronized successfully.")}));
+        QCOMPARE(success.count(), 1);
+        QVERIFY(env.host().clockSetTo);
+        QCOMPARE(*env.host().clockSetTo, (SystemTime {2000, 1, 0, 1, 0, 0, 0, 0}));
+        QCOMPARE(x.client.socket()->State(), 0);
+    }
+
+    void logsEachArrivalAndTheOutcome_data()
+    {
+        QTest::addColumn<Server::Script>("script");
+        QTest::addColumn<QStringList>("arrivals");
+        QTest::addColumn<QStringList>("outcome");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList invalid {QStringLiteral("Time passed not valid. Clock not synchronised")};
+        const QStringList success {QStringLiteral("      calling SetSystemTime"),
+            QStringLiteral("clock synchronized successfully.")};
+        QTest::newRow("3 + 1") << Server::Script {Server::send(Y2K.left(3)), Server::hold(),
+            Server::send(Y2K.right(1)), Server::close()}
+                               << QStringList {dataLine(3), dataLine(1)} << success
+                               << QStringList {QStringLiteral("settime 2000-01-01T00:00:00")};
+        QTest::newRow("last byte 32")
+            << Server::Script {Server::send(QByteArray::fromHex("BC17C220")), Server::close()}
+            << QStringList {dataLine(4)} << success
+            << QStringList {QStringLiteral("settime 2000-01-01T00:00:32")};
+        QTest::newRow("next era") << Server::Script {Server::send(QByteArray(4, '\0')), Server::close()}
+                                  << QStringList {dataLine(4)} << success
+                                  << QStringList {QStringLiteral("settime 2036-02-07T06:28:16")};
+        QTest::newRow("none") << Server::Script {Server::close()} << QStringList() << invalid
+                              << QStringList();
+        QTest::newRow("three") << Server::Script {Server::send(Y2K.left(3)), Server::close()}
+                               << QStringList {dataLine(3)} << invalid << QStringList();
+        QTest::newRow("five, last 32") << Server::Script {Server::send(Y2K + ' '), Server::close()}
+                                       << QStringList {dataLine(5)} << invalid << QStringList();
+        QTest::newRow("4 + 1") << Server::Script {Server::send(Y2K), Server::hold(), Server::send("\x01"),
+            Server::close()} << QStringList {dataLine(4), dataLine(1)}
+                               << invalid << QStringList();
+    }
+    void logsEachArrivalAndTheOutcome()
+    {
+        QFETCH(Server::Script, script);
+        QFETCH(QStringList, arrivals);
+        QFETCH(QStringList, outcome);
+        QFETCH(QStringList, calls);
+        TestEnvironment env;
+        Server server({script});
+        Exchange x(server.port());
+        // A held server goes on once the client has logged what came so far.
+        connect(&x.client, &TimeSyncClient::lineLogged, &server, [&server](const QString &line) {
+            if (line.startsWith(QStringLiteral("      data received:")))
+                server.resume();
+        });
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        const QStringList expected
+            = QStringList {QStringLiteral("target: 127.0.0.1"), QStringLiteral("opening connection"),
+                  QStringLiteral("   winsock connection made")}
+            + arrivals
+            + QStringList {QStringLiteral("   closing connection"), QStringLiteral("   sockets closed")}
+            + outcome;
+        QTRY_COMPARE(x.log.size(), expected.size());
+        QCOMPARE(x.log, expected);
+        QCOMPARE(env.host().calls, calls);
+    }
+
+    void reportsAFailingClockSetter()
+    {
+        TestEnvironment env;
+        env.host().clockSetterSucceeds = false;
+        Server server({{Server::send(Y2K), Server::close()}});
+        Exchange x(server.port());
+        QSignalSpy success(&x.client, &TimeSyncClient::successLogged);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_COMPARE(x.log.size(), 8);
+        QCOMPARE(x.log.at(6), QStringLiteral("      calling SetSystemTime"));
+        QCOMPARE(x.log.at(7), QStringLiteral("SetSystemTime failed. Clock not synchronized"));
+        QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
+        QCOMPARE(success.count(), 0);
+    }
+
+    void keepsAStreamingServersReplyBounded()
+    {
+        TestEnvironment env;
+        const QByteArray chunk(64 * 1024, '\x55');
+        Server::Script script;
+        for (int i = 0; i < 16; ++i)
+            script << Server::send(chunk);
+        script << Server::close();
+        Server server({script});
+        Exchange x(server.port());
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(x.log.value(x.log.size() - 1),
+            QStringLiteral("Time passed not valid. Clock not synchronised"), 10'000);
+        qint64 reported = 0;
+        for (const QString &line : std::as_const(x.log)) {
+            if (line.startsWith(QStringLiteral("      data received:")))
+                reported += line.section(QLatin1Char('('), 1).section(QLatin1Char(' '), 0, 0).toLongLong();
+        }
+        QCOMPARE(reported, 16 * chunk.size());
+        QCOMPARE(x.client.serverReply(), chunk.left(TimeSyncClient::KeptReplyBytes));
+        QVERIFY(env.host().calls.isEmpty());
+    }
+
+    void givesUpOnAServerThatNeverCloses()
+    {
+        TestEnvironment env;
+        Server server({{Server::send(Y2K)}});
+        Exchange x(server.port(), 1000);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_COMPARE(x.log.value(3), dataLine(4));
+        QCOMPARE(x.log.size(), 4); // waiting for the server to close
+        QTRY_COMPARE(x.log.size(), 7);
+        QCOMPARE(x.log.mid(4),
+            (QStringList {QStringLiteral("   error received: Connection timed out"),
+                QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed")}));
+        QCOMPARE(x.client.socket()->State(), 0);
+        QVERIFY(env.host().calls.isEmpty());
+    }
+
+    void reportsConnectionFailures_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("number");
+        QTest::newRow("refused") << "127.0.0.1"
+                                 << "Connection refused" << 10061;
+        QTest::newRow("unknown name") << "no-such-time-server.invalid"
+                                      << "Host not found" << 11001;
+    }
+    void reportsConnectionFailures()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, description);
+        QFETCH(int, number);
+        TestEnvironment env;
+        quint16 freePort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            freePort = probe.serverPort();
+        }
+        Exchange x(freePort);
+
+        x.client.start(host);
+
+        QTRY_COMPARE_WITH_TIMEOUT(x.log.size(), 5, 10'000);
+        QCOMPARE(x.log,
+            (QStringList {QStringLiteral("target: ") + host, QStringLiteral("opening connection"),
+                QStringLiteral("   error received: ") + description,
+                QStringLiteral("   error received: ") + QString::number(number),
+                QStringLiteral("sockets closed")}));
+        QCOMPARE(x.client.socket()->State(), 0);
+        QVERIFY(env.host().calls.isEmpty());
+    }
+
+    void restartDropsTheOldExchange()
+    {
+        TestEnvironment env;
+        // Both connections wait; the first, already dropped, then answers with a time of its own.
+        Server server({{Server::hold(), Server::send(QByteArray::fromHex("E98AF870")), Server::close()},
+            {Server::hold(), Server::send(Y2K), Server::close()}});
+        Exchange x(server.port());
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(x.log.value(2), QStringLiteral("   winsock connection made"));
+        QTRY_COMPARE(server.held(), 1);
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(server.held(), 2);
+        server.resume();
+        QTest::qWait(100); // time for the dropped connection's answer to arrive, were it still heard
+        server.resume();
+
+        QTRY_COMPARE(x.log.size(), 8);
+        QCOMPARE(x.log.at(0), QStringLiteral("target: 127.0.0.1"));
+        QCOMPARE(x.log.at(3), dataLine(4));
+        QCOMPARE(x.log.at(7), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(server.accepted(), 2);
+        QCOMPARE(x.client.serverReply(), Y2K);
+        QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
+    }
+
+    // A manual check against a real RFC 868 server on port 37: set SPARVANE_TIME_SERVER to its
+    // address to run it. The clock is never set; the recording host services take the call.
+    void synchronisesWithARealTimeServer()
+    {
+        const QString host = qEnvironmentVariable("SPARVANE_TIME_SERVER");
+        if (host.isEmpty())
+            QSKIP("SPARVANE_TIME_SERVER is not set");
+        TestEnvironment env;
+        TimeSyncClient client;
+        QCOMPARE(client.serverPort(), 37);
+        QStringList log;
+        connect(&client, &TimeSyncClient::lineLogged, &client, [&log](const QString &line) { log << line; });
+
+        client.start(host);
+
+        QTRY_COMPARE_WITH_TIMEOUT(log.size(), 8, 20'000);
+        qInfo().noquote() << log.join(QLatin1Char('\n')) << '\n' << env.host().calls.join(QLatin1Char('\n'));
+        QCOMPARE(log.at(7), QStringLiteral("clock synchronized successfully."));
+        QDateTime set = QDateTime::fromString(env.host().calls.value(0).mid(8), Qt::ISODate);
+        set.setTimeSpec(Qt::UTC);
+        QVERIFY(qAbs(set.secsTo(QDateTime::currentDateTimeUtc())) < 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TimeSyncClientTest)
+#include "timesyncclienttest.moc"
