@@ -1,3 +1,370 @@
 #include "beacon_monitor_form.h"
 
-void defineBeaconMonitor() {}
+#include "beacon_table.h"
+#include "clickable_label.h"
+#include "controls.h"
+#include "lookup_address.h"
+#include "main_window.h"
+#include "schedule.h"
+#include "wall_clock.h"
+#include "wall_clock_timer.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr int ClientWidth = 8190; // twips
+constexpr int ClientHeight = 5775; // twips
+// Ticks fall just after each half second: the schedule check first (after the main window's clock
+// tick, so the UTC copy is fresh), then the marking, so a beacon is marked a few milliseconds
+// after its slot starts.
+constexpr int ScheduleCheckLagMs = 5;
+constexpr int MarkingLagMs = 9;
+
+const QColor White(0xFF, 0xFF, 0xFF);
+const QColor Black(0x00, 0x00, 0x00);
+const QColor IdleBeacon(0xC0, 0x00, 0x00);
+const QColor Green(0x00, 0xFF, 0x00);
+const QColor ButtonGrey(0xC0, 0xC0, 0xC0);
+const QColor Cyan(0x00, 0xFF, 0xFF);
+const QColor WindowGrey(0x40, 0x40, 0x40);
+
+const QString SuccessLine = QStringLiteral("clock synchronized successfully.");
+
+QFont tahoma(qreal size, bool bold = true, bool underline = false)
+{
+    return designFont(QStringLiteral("Tahoma"), size, bold, underline);
+}
+
+QLabel *centredLabel(QWidget *parent, const char *name, const QString &text, QRect geometry,
+    const QColor &colour, const QFont &font, std::optional<QColor> background = std::nullopt)
+{
+    QLabel *label = makeLabel(parent, name, text, geometry, colour, font, background);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+void setBeaconLook(QLabel *label, bool transmitting)
+{
+    setColours(label, transmitting ? Black : White, transmitting ? Green : IdleBeacon);
+}
+
+void setButtonColour(QPushButton *button, const QColor &colour)
+{
+    setColours(button, Black, colour);
+}
+
+// The main window if it is there; the monitor never brings it back by asking for it.
+MainWindow *mainWindow()
+{
+    return qobject_cast<MainWindow *>(Forms::instance().existing(QStringLiteral("Form1")));
+}
+
+QString lastLine(const QListWidget *list)
+{
+    return list->count() == 0 ? QString() : list->item(list->count() - 1)->text();
+}
+
+} // namespace
+
+BeaconMonitor::BeaconMonitor()
+    : FormWindow(QStringLiteral("Form3"))
+{
+    setWindowTitle(QStringLiteral("NCDXF/IARU Beacon Transmission Monitor"));
+    setWindowIcon(QIcon(QStringLiteral(":/pictures/clock.png")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setAutoFillBackground(true);
+    setColours(this, White, WindowGrey);
+    setFixedSize(twips(ClientWidth), twips(ClientHeight));
+
+    // Lowest first: the background, the map, then everything that lies on the map.
+    buildMap();
+    buildStatusArea();
+    buildBandArea();
+    buildHiddenControls();
+
+    Timer1 = new WallClockTimer(500, ScheduleCheckLagMs, this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &WallClockTimer::timeout, this, &BeaconMonitor::Timer1_Timer);
+    Timer2 = new WallClockTimer(500, MarkingLagMs, this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    connect(Timer2, &WallClockTimer::timeout, this, &BeaconMonitor::Timer2_Timer);
+    Timer3 = new QTimer(this);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer3->setInterval(50);
+    connect(Timer3, &QTimer::timeout, this, &BeaconMonitor::Timer3_Timer);
+    holdTimer_ = new QTimer(this);
+    holdTimer_->setSingleShot(true);
+    holdTimer_->setTimerType(Qt::PreciseTimer);
+    connect(holdTimer_, &QTimer::timeout, this, &BeaconMonitor::endHold);
+
+    connect(Command2, &QPushButton::clicked, this, &BeaconMonitor::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &BeaconMonitor::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &BeaconMonitor::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &BeaconMonitor::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &BeaconMonitor::Command6_Click);
+    connect(Command7, &QPushButton::clicked, this, &BeaconMonitor::Command7_Click);
+    connect(Label9, &ClickableLabel::clicked, this, &BeaconMonitor::Label9_Click);
+
+    Timer1->start();
+    Timer2->start();
+}
+
+void BeaconMonitor::buildMap()
+{
+    Image2
+        = makePicture(this, "Image2", twipsRect(15, -60, 8160, 5910), QStringLiteral(":/pictures/tile.png"));
+    Image1 = makePicture(
+        this, "Image1", twipsRect(45, 45, 8100, 5235), QStringLiteral(":/beacons/world_map.png"), false);
+    for (const Beacon &beacon : beacons()) {
+        const QRect at = beacon.position;
+        QLabel *label = centredLabel(this, "", beacon.caption,
+            twipsRect(at.x(), at.y(), at.width(), at.height()), White, tahoma(9), IdleBeacon);
+        label->setObjectName(beacon.labelName);
+        label->setToolTip(beacon.tooltip);
+        beaconLabels << label;
+    }
+}
+
+void BeaconMonitor::buildStatusArea()
+{
+    Label6 = makeLabel(
+        this, "Label6", QString(), twipsRect(90, 5025, 2310, 240), QColor(0xFF, 0xFF, 0xC0), tahoma(9));
+    Label7 = makeLabel(
+        this, "Label7", QStringLiteral("UTC Time"), twipsRect(900, 4170, 900, 195), Cyan, tahoma(9));
+    Label1 = centredLabel(this, "Label1", QString(), twipsRect(60, 4425, 2415, 195), Cyan, tahoma(9));
+    Label4 = centredLabel(
+        this, "Label4", QString(), twipsRect(3113, 4800, 1965, 210), QColor(0xC0, 0xFF, 0xC0), tahoma(8.25));
+    Label2 = centredLabel(this, "Label2", QString(), twipsRect(2618, 5025, 2955, 255), White, tahoma(8.25));
+    Label8 = centredLabel(this, "Label8", QStringLiteral("waiting . . ."), twipsRect(3338, 5040, 1515, 195),
+        White, tahoma(8.25));
+    Label8->hide();
+    Label5 = centredLabel(this, "Label5", QString(), twipsRect(5610, 60, 2520, 210), White,
+        tahoma(8.25, false), QColor(0x00, 0x00, 0x80));
+    Label5->hide();
+
+    Command3 = placeChild<QPushButton>(this, "Command3", twipsRect(6855, 300, 1185, 285));
+    Command3->setText(QStringLiteral("Time Sync."));
+    Command3->setFont(tahoma(9));
+    Command3->setToolTip(QStringLiteral("Internet connection is required."));
+    Command3->setAutoDefault(false);
+    setButtonColour(Command3, QColor(0xE0, 0xE0, 0xE0));
+
+    Label9 = placeChild<ClickableLabel>(this, "Label9", twipsRect(5535, 1530, 2505, 240));
+    Label9->setText(QStringLiteral("International Beacon Project"));
+    Label9->setFont(tahoma(8.25, true, true));
+    Label9->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label9->setCursor(Qt::UpArrowCursor);
+    Label9->setToolTip(lookup::beaconProjectAddress());
+    setColours(Label9, QColor(0x00, 0x00, 0xFF));
+}
+
+void BeaconMonitor::buildBandArea()
+{
+    const int buttonLefts[BandCount] = {270, 1920, 3435, 5025, 6615};
+    const int labelLefts[BandCount] = {945, 2595, 4125, 5715, 7305};
+    const char *labelNames[BandCount] = {"Label10", "Label11", "Label12", "Label13", "Label14"};
+    QLabel **frequencyLabels[BandCount] = {&Label10, &Label11, &Label12, &Label13, &Label14};
+    QPushButton **buttons[BandCount] = {&Command2, &Command4, &Command5, &Command6, &Command7};
+    for (int b = 0; b < BandCount; ++b) {
+        const Band &band = bands().at(b);
+        auto *button = placeChild<QPushButton>(this, "", twipsRect(buttonLefts[b], 5355, 645, 345));
+        button->setObjectName(band.button);
+        button->setText(band.caption);
+        button->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+        button->setAutoDefault(false);
+        setButtonColour(button, ButtonGrey);
+        *buttons[b] = button;
+        bandButtons_ << button;
+        *frequencyLabels[b] = makeLabel(this, labelNames[b], band.frequency,
+            twipsRect(labelLefts[b], 5400, 720, 270), QColor(0xE0, 0xE0, 0xE0), tahoma(9.75));
+    }
+}
+
+void BeaconMonitor::buildHiddenControls()
+{
+    // The check boxes and the focus sink lie below the client area, where nobody sees them.
+    const QRect checkPlaces[BandCount] = {twipsRect(630, 6210, 1005, 240), twipsRect(2430, 6165, 1005, 240),
+        twipsRect(4005, 6135, 1005, 240), twipsRect(5625, 6135, 1005, 240), twipsRect(7020, 6120, 1005, 240)};
+    QCheckBox **checks[BandCount] = {&Check1, &Check2, &Check3, &Check4, &Check5};
+    for (int b = 0; b < BandCount; ++b) {
+        auto *check = placeChild<QCheckBox>(this, "", checkPlaces[b]);
+        check->setObjectName(bands().at(b).checkBox);
+        check->setText(bands().at(b).frequency);
+        check->setFont(designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+        setColours(check, ButtonGrey, WindowGrey);
+        *checks[b] = check;
+        bandChecks_ << check;
+    }
+    Label3 = makeLabel(
+        this, "Label3", QStringLiteral("Label3"), twipsRect(3900, 705, 840, 225), White, tahoma(9));
+    Label3->hide();
+    List1 = placeChild<QListWidget>(this, "List1", twipsRect(3990, 450, 660, 255));
+    List1->hide();
+    Command1 = placeChild<QPushButton>(this, "Command1", twipsRect(1605, 6075, 750, 195));
+    Command1->setText(QStringLiteral("Command1"));
+    Command1->setAutoDefault(false);
+}
+
+void BeaconMonitor::Form_Load()
+{
+    show();
+    centreOnScreen(this);
+    Label2->setText(QStringLiteral("Select Beacons to track below."));
+    Command1->setFocus();
+}
+
+void BeaconMonitor::Form_QueryUnload()
+{
+    Timer1->stop();
+    Timer2->stop();
+    // The progress display and a hold under way end with the window: neither may run on a window
+    // that is going.
+    Timer3->stop();
+    holdTimer_->stop();
+    holding_ = false;
+    host().setMainWindowState(HostServices::MainWindowState::Normal);
+}
+
+void BeaconMonitor::stop_blinky()
+{
+    for (QLabel *label : std::as_const(beaconLabels))
+        setBeaconLook(label, false);
+}
+
+void BeaconMonitor::Timer2_Timer()
+{
+    const QString dueCall = Label3->text();
+    for (qsizetype i = 0; i < beaconLabels.size(); ++i) {
+        const Beacon &beacon = beacons().at(i);
+        const bool transmitting = dueCall == beacon.callSign;
+        if (transmitting)
+            Label6->setText(beacon.location);
+        setBeaconLook(beaconLabels.at(i), transmitting);
+    }
+}
+
+void BeaconMonitor::Timer1_Timer()
+{
+    for (int i = 0; i < List1->count(); ++i) {
+        const QString item = List1->item(i)->text();
+        if (!isDue(item, dueTimeKey(wallClock().now())))
+            continue;
+        Label2->show();
+        Label8->hide();
+        Timer2->start();
+        Label3->setText(itemCallSign(item));
+        stop_blinky();
+    }
+
+    MainWindow *main = mainWindow();
+    if (!main)
+        return;
+    Label1->setText(main->txtUTCTime->text());
+    if (!holding_ && lastLine(main->List1) == SuccessLine) {
+        Timer3->stop();
+        pause(syncHoldSeconds_);
+    }
+}
+
+void BeaconMonitor::pause(double seconds)
+{
+    if (holding_)
+        return;
+    holding_ = true;
+    holdTimer_->start(qMax(0, qRound(seconds * 1000.0)));
+}
+
+void BeaconMonitor::endHold()
+{
+    holding_ = false;
+    Label5->hide();
+    if (MainWindow *main = mainWindow())
+        main->List1->clear();
+}
+
+void BeaconMonitor::Command3_Click()
+{
+    Command1->setFocus();
+    Timer3->start();
+    Label5->show();
+    Form1()->Command5_Click();
+}
+
+void BeaconMonitor::Timer3_Timer()
+{
+    if (MainWindow *main = mainWindow())
+        Label5->setText(lastLine(main->List1));
+}
+
+void BeaconMonitor::Label9_Click()
+{
+    host().setMainWindowState(HostServices::MainWindowState::Minimised);
+    host().openAddress(lookup::beaconProjectAddress());
+}
+
+void BeaconMonitor::chooseBand(int index)
+{
+    const Band &band = bands().at(index);
+    Command1->setFocus();
+    Label8->show();
+    Label2->hide();
+    Timer2->stop();
+    stop_blinky();
+    Label2->setText(band.status);
+    Label4->setText(band.tuningHint);
+    for (qsizetype b = 0; b < bandChecks_.size(); ++b)
+        bandChecks_.at(b)->setChecked(b == index);
+    List1->clear();
+
+    const std::optional<QStringList> items = readScheduleFile(applicationFile(band.fileName));
+    if (!items) {
+        // Without its schedule the band cannot be followed: say which file is missing and carry on.
+        Label8->hide();
+        Label2->setText(QStringLiteral("Cannot read schedule %1").arg(band.fileName.mid(1)));
+        Label2->show();
+        for (QPushButton *button : std::as_const(bandButtons_))
+            setButtonColour(button, ButtonGrey);
+        return;
+    }
+    List1->addItems(*items);
+    for (qsizetype b = 0; b < bandButtons_.size(); ++b)
+        setButtonColour(bandButtons_.at(b), b == index ? Green : ButtonGrey);
+}
+
+void BeaconMonitor::Command2_Click()
+{
+    chooseBand(0);
+}
+void BeaconMonitor::Command4_Click()
+{
+    chooseBand(1);
+}
+void BeaconMonitor::Command5_Click()
+{
+    chooseBand(2);
+}
+void BeaconMonitor::Command6_Click()
+{
+    chooseBand(3);
+}
+void BeaconMonitor::Command7_Click()
+{
+    chooseBand(4);
+}
+
+BeaconMonitor *Form3()
+{
+    return Forms::instance().get<BeaconMonitor>(QStringLiteral("Form3"));
+}
+
+void defineBeaconMonitor()
+{
+    Forms::instance().define(QStringLiteral("Form3"), [] { return new BeaconMonitor; });
+}

@@ -1,4 +1,101 @@
 #pragma once
 
+#include "forms.h"
+
+#include <QList>
+
+class ClickableLabel;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class WallClockTimer;
+
+// The beacon monitor, "Form3": the 18 NCDXF/IARU beacons on a world map, the band buttons, the
+// half-second schedule check that marks the beacon sending now, and the "Time Sync." button that
+// follows a clock synchronisation run by the main window.
+class BeaconMonitor : public FormWindow
+{
+    Q_OBJECT
+public:
+    BeaconMonitor();
+
+    void Form_Load() override;
+    void Form_QueryUnload() override;
+
+    // Gives every beacon label its idle look.
+    void stop_blinky();
+    // Holds the synchronisation display for the given seconds, then hides it and empties the main
+    // window's log. The program keeps running meanwhile; a hold under way is not started again.
+    void pause(double seconds);
+    [[nodiscard]] bool isHolding() const { return holding_; }
+    // How long a successful synchronisation stays on show (3 s; tests shorten it).
+    void setSyncHoldSeconds(double seconds) { syncHoldSeconds_ = seconds; }
+
+    // Handlers, public so tests can drive them directly.
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer3_Timer();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Label9_Click();
+
+    // The controls, named as in the design.
+    QLabel *Image1 = nullptr;
+    QLabel *Image2 = nullptr;
+    QList<QLabel *> beaconLabels; // Beacon_4U1UN ... in transmission order
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    ClickableLabel *Label9 = nullptr;
+    QLabel *Label10 = nullptr;
+    QLabel *Label11 = nullptr;
+    QLabel *Label12 = nullptr;
+    QLabel *Label13 = nullptr;
+    QLabel *Label14 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command3 = nullptr;
+    QPushButton *Command4 = nullptr;
+    QPushButton *Command5 = nullptr;
+    QPushButton *Command6 = nullptr;
+    QPushButton *Command7 = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QCheckBox *Check2 = nullptr;
+    QCheckBox *Check3 = nullptr;
+    QCheckBox *Check4 = nullptr;
+    QCheckBox *Check5 = nullptr;
+    QListWidget *List1 = nullptr;
+    WallClockTimer *Timer1 = nullptr;
+    WallClockTimer *Timer2 = nullptr;
+    QTimer *Timer3 = nullptr;
+
+private:
+    void buildMap();
+    void buildStatusArea();
+    void buildBandArea();
+    void buildHiddenControls();
+    void chooseBand(int band);
+    void endHold();
+
+    QList<QPushButton *> bandButtons_;
+    QList<QCheckBox *> bandChecks_;
+    QTimer *holdTimer_ = nullptr;
+    bool holding_ = false;
+    double syncHoldSeconds_ = 3.0;
+};
+
+// The global instance of the beacon monitor, created on first reference.
+BeaconMonitor *Form3();
 // Registers the beacon monitor "Form3" with the window registry.
 void defineBeaconMonitor();

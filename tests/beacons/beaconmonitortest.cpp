@@ -1,0 +1,488 @@
+#include "beacon_monitor_form.h"
+#include "beacon_table.h"
+#include "clickable_label.h"
+#include "lookup_address.h"
+#include "main_window.h"
+#include "test_environment.h"
+#include "time_sync_client.h"
+#include "wall_clock_timer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+// The beacon monitor window: marking, band choice, the schedule check against the clock, the
+// synchronisation display and its hold, the link and closing.
+class BeaconMonitorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void opensInStartState();
+    void beaconLabelsSitOnTheMapAsDesigned();
+    void marksOnlyTheExactCallSign_data();
+    void marksOnlyTheExactCallSign();
+    void scheduleEntryFallsDueEveryHourInLocalTime();
+    void laterOfTwoItemsDueAtOnceWins();
+    void bandChoiceWaitsThenTracks();
+    void choosingTheSameBandAgainClearsTheMark();
+    void missingScheduleFileIsReportedAndTheProgramGoesOn();
+    void fileWithBareLineFeedsMarksNothing();
+    void successIsHeldThreeSecondsThenLogEmptied();
+    void tickDuringHoldDoesNotStartAnotherHold();
+    void successLineFollowedByAnotherIsNoSuccess();
+    void failureLeavesTheErrorShowing();
+    void timeSyncFollowsTheExchangeToSuccess();
+    void closingDuringHoldNeverBringsTheWindowBack();
+    void closingRestoresMainWindowAndReopensFresh();
+    void linkMinimisesMainWindowAndOpensProjectPage();
+
+private:
+    BeaconMonitor *open();
+    void writeSchedule(const QString &name, const QByteArray &text);
+    void tickAt(const QTime &time);
+    [[nodiscard]] QStringList markedBeacons() const;
+
+    std::unique_ptr<TestEnvironment> env_;
+    BeaconMonitor *monitor_ = nullptr;
+};
+
+namespace {
+const QDate Day(2004, 7, 16);
+const QString Success = QStringLiteral("clock synchronized successfully.");
+
+bool isGreen(const QWidget *widget, QPalette::ColorRole role)
+{
+    return widget->palette().color(role) == QColor(0x00, 0xFF, 0x00);
+}
+} // namespace
+
+BeaconMonitor *BeaconMonitorTest::open()
+{
+    env_ = std::make_unique<TestEnvironment>(QDateTime(Day, QTime(17, 3, 9)));
+    defineMainWindow();
+    Forms::instance().Load(QStringLiteral("Form1"));
+    defineBeaconMonitor();
+    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+    return monitor_;
+}
+
+void BeaconMonitorTest::cleanup()
+{
+    monitor_ = nullptr;
+    env_.reset();
+}
+
+void BeaconMonitorTest::writeSchedule(const QString &name, const QByteArray &text)
+{
+    QFile file(QDir(env_->folder()).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+void BeaconMonitorTest::tickAt(const QTime &time)
+{
+    env_->clock().set(QDateTime(Day, time));
+    monitor_->Timer1_Timer();
+    if (monitor_->Timer2->isActive())
+        monitor_->Timer2_Timer();
+}
+
+QStringList BeaconMonitorTest::markedBeacons() const
+{
+    QStringList marked;
+    for (const Beacon &beacon : beacons()) {
+        auto *label = monitor_->findChild<QLabel *>(beacon.labelName);
+        if (label && isGreen(label, QPalette::Window))
+            marked << beacon.labelName;
+    }
+    return marked;
+}
+
+void BeaconMonitorTest::opensInStartState()
+{
+    BeaconMonitor *monitor = open();
+    QVERIFY(monitor);
+    QCOMPARE(monitor->windowTitle(), QStringLiteral("NCDXF/IARU Beacon Transmission Monitor"));
+    QCOMPARE(monitor->size(), QSize(546, 385));
+    QVERIFY(!(monitor->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(monitor->isVisible());
+    QCOMPARE(monitor->Label2->text(), QStringLiteral("Select Beacons to track below."));
+    QVERIFY(monitor->Label2->isVisibleTo(monitor));
+    QVERIFY(!monitor->Label8->isVisibleTo(monitor));
+    QVERIFY(!monitor->Label5->isVisibleTo(monitor));
+    QVERIFY(!monitor->Label3->isVisibleTo(monitor));
+    QVERIFY(!monitor->List1->isVisibleTo(monitor));
+    QVERIFY(monitor->Timer1->isActive());
+    QVERIFY(monitor->Timer2->isActive());
+    QVERIFY(!monitor->Timer3->isActive());
+    QCOMPARE(monitor->Timer3->interval(), 50);
+    QCOMPARE(monitor->Timer1->interval(), 500);
+
+    Form1()->Timer1_Timer();
+    tickAt(QTime(17, 3, 10));
+    QCOMPARE(monitor->Label1->text(), Form1()->txtUTCTime->text());
+    QVERIFY(!monitor->Label1->text().isEmpty());
+    QVERIFY(markedBeacons().isEmpty());
+    QCOMPARE(monitor->Label6->text(), QString());
+}
+
+void BeaconMonitorTest::beaconLabelsSitOnTheMapAsDesigned()
+{
+    BeaconMonitor *monitor = open();
+    QCOMPARE(monitor->beaconLabels.size(), BeaconCount);
+    for (const Beacon &beacon : beacons()) {
+        auto *label = monitor->findChild<QLabel *>(beacon.labelName);
+        QVERIFY2(label, qPrintable(beacon.labelName));
+        QCOMPARE(label->text(), beacon.caption);
+        QCOMPARE(label->toolTip(), beacon.tooltip);
+        QCOMPARE(label->geometry(),
+            QRect(beacon.position.x() / 15, beacon.position.y() / 15, beacon.position.width() / 15,
+                beacon.position.height() / 15));
+    }
+    QVERIFY(monitor->findChild<QLabel *>(QStringLiteral("Beacon_RR90")));
+    QCOMPARE(monitor->Image1->geometry().topLeft(), QPoint(3, 3));
+    QCOMPARE(monitor->Image1->pixmap().size(), QSize(540, 349));
+    // Buttons at the foot of the window, the check boxes and the focus sink out of sight below it.
+    QCOMPARE(monitor->Command7->geometry(), QRect(441, 357, 43, 23));
+    QVERIFY(monitor->Check1->geometry().top() >= monitor->height());
+    QVERIFY(monitor->Command1->geometry().top() >= monitor->height());
+}
+
+void BeaconMonitorTest::marksOnlyTheExactCallSign_data()
+{
+    QTest::addColumn<QString>("due");
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QString>("location");
+    QTest::newRow("Russian call with letter O")
+        << "RR9O" << QStringList {"Beacon_RR90"} << "Location: Russia";
+    QTest::newRow("Russian call with digit zero") << "RR90" << QStringList {} << "Location: Canada";
+    QTest::newRow("lower case") << "4u1un" << QStringList {} << "Location: Canada";
+    QTest::newRow("trailing space") << "4U1UN " << QStringList {} << "Location: Canada";
+    QTest::newRow("unknown call") << "N0CALL" << QStringList {} << "Location: Canada";
+    QTest::newRow("Hawaii") << "KH6WO" << QStringList {"Beacon_KH6WO"} << "Location: Hawaii";
+}
+
+void BeaconMonitorTest::marksOnlyTheExactCallSign()
+{
+    QFETCH(QString, due);
+    QFETCH(QStringList, marked);
+    QFETCH(QString, location);
+    BeaconMonitor *monitor = open();
+    monitor->Label3->setText(QStringLiteral("VE8AT"));
+    monitor->Timer2_Timer();
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_VE8AT")});
+
+    monitor->Label3->setText(due);
+    monitor->Timer2_Timer();
+    QCOMPARE(markedBeacons(), marked);
+    QCOMPARE(monitor->Label6->text(), location);
+    for (const QString &name : marked)
+        QCOMPARE(
+            monitor->findChild<QLabel *>(name)->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+void BeaconMonitorTest::scheduleEntryFallsDueEveryHourInLocalTime()
+{
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:03:10 4U1UN\r\n0:03:20 VE8AT\r\n");
+    monitor->Command2_Click();
+    for (int hour = 0; hour < 24; ++hour) {
+        tickAt(QTime(hour, 3, 20));
+        QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_VE8AT")});
+        tickAt(QTime(hour, 3, 10, 600));
+        QCOMPARE(monitor->Label3->text(), QStringLiteral("4U1UN"));
+        QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
+        QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: United Nations"));
+    }
+    // Between entries the last one stays marked.
+    tickAt(QTime(9, 3, 15));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
+}
+
+void BeaconMonitorTest::laterOfTwoItemsDueAtOnceWins()
+{
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:10 CS3B\r\n");
+    monitor->Command2_Click();
+    tickAt(QTime(12, 0, 10));
+    QCOMPARE(monitor->Label3->text(), QStringLiteral("CS3B"));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
+}
+
+void BeaconMonitorTest::bandChoiceWaitsThenTracks()
+{
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n0:00:10 VE8AT\r\n");
+    writeSchedule(QStringLiteral("18.110.txt"), "0:00:00 YV5B\r\n0:00:10 4U1UN\r\n");
+    monitor->Command2_Click();
+    tickAt(QTime(8, 0, 0));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
+
+    QTest::mouseClick(monitor->Command4, Qt::LeftButton);
+    // Waiting: the old mark gone, nothing marked, the new band's texts ready.
+    QVERIFY(monitor->Label8->isVisibleTo(monitor));
+    QVERIFY(!monitor->Label2->isVisibleTo(monitor));
+    QCOMPARE(monitor->Label2->text(), QStringLiteral("Tracking 17 m Beacons"));
+    QCOMPARE(monitor->Label4->text(), QStringLiteral("Tune to 18.110 cw"));
+    QVERIFY(!monitor->Timer2->isActive());
+    QVERIFY(markedBeacons().isEmpty());
+    QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: United Nations"));
+    QCOMPARE(monitor->Label3->text(), QStringLiteral("4U1UN"));
+    QCOMPARE(monitor->List1->count(), 2);
+    QCOMPARE(monitor->List1->item(0)->text(), QStringLiteral("0:00:00 - YV5B"));
+    const QList<QCheckBox *> checks {
+        monitor->Check1, monitor->Check2, monitor->Check3, monitor->Check4, monitor->Check5};
+    const QList<QPushButton *> buttons {
+        monitor->Command2, monitor->Command4, monitor->Command5, monitor->Command6, monitor->Command7};
+    for (int b = 0; b < 5; ++b) {
+        QCOMPARE(checks.at(b)->isChecked(), b == 1);
+        QCOMPARE(isGreen(buttons.at(b), QPalette::Button), b == 1);
+    }
+
+    // A tick with nothing due keeps waiting.
+    tickAt(QTime(8, 0, 5));
+    QVERIFY(monitor->Label8->isVisibleTo(monitor));
+    QVERIFY(markedBeacons().isEmpty());
+
+    // Tracking from the first hit.
+    tickAt(QTime(8, 0, 10));
+    QVERIFY(!monitor->Label8->isVisibleTo(monitor));
+    QVERIFY(monitor->Label2->isVisibleTo(monitor));
+    QVERIFY(monitor->Timer2->isActive());
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
+}
+
+void BeaconMonitorTest::choosingTheSameBandAgainClearsTheMark()
+{
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("21.150.txt"), "0:00:00 ZS6DN\r\n");
+    monitor->Command5_Click();
+    tickAt(QTime(8, 0, 0));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_ZS6DN")});
+    monitor->Command5_Click();
+    QVERIFY(markedBeacons().isEmpty());
+    QVERIFY(monitor->Label8->isVisibleTo(monitor));
+    QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: South Africa"));
+    QCOMPARE(monitor->List1->count(), 1);
+    tickAt(QTime(9, 0, 0));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_ZS6DN")});
+}
+
+void BeaconMonitorTest::missingScheduleFileIsReportedAndTheProgramGoesOn()
+{
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
+    monitor->Command2_Click();
+    tickAt(QTime(8, 0, 0));
+
+    monitor->Command6_Click();
+    QVERIFY(monitor->Label2->isVisibleTo(monitor));
+    QVERIFY(monitor->Label2->text().contains(QStringLiteral("24.930.txt")));
+    QVERIFY(!monitor->Label8->isVisibleTo(monitor));
+    QCOMPARE(monitor->List1->count(), 0);
+    QVERIFY(monitor->Check4->isChecked());
+    QVERIFY(!isGreen(monitor->Command6, QPalette::Button));
+    QVERIFY(!isGreen(monitor->Command2, QPalette::Button));
+    QVERIFY(env_->host().calls.filter(QStringLiteral("message")).isEmpty());
+
+    // The window keeps running and nothing is marked until another band is chosen.
+    tickAt(QTime(9, 0, 0));
+    QVERIFY(markedBeacons().isEmpty());
+    QVERIFY(monitor->Label2->text().contains(QStringLiteral("24.930.txt")));
+    monitor->Command2_Click();
+    tickAt(QTime(10, 0, 0));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
+    QCOMPARE(monitor->Label2->text(), QStringLiteral("Tracking 20 m Beacons"));
+}
+
+void BeaconMonitorTest::fileWithBareLineFeedsMarksNothing()
+{
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("28.200.txt"), "0:00:40 4U1UN\n0:00:50 VE8AT\n");
+    monitor->Command7_Click();
+    QCOMPARE(monitor->List1->count(), 1);
+    tickAt(QTime(8, 0, 40));
+    QVERIFY(!monitor->Label8->isVisibleTo(monitor));
+    QCOMPARE(monitor->Label3->text(), QStringLiteral("4U1UN\n0:00:50 VE8AT\n"));
+    QVERIFY(markedBeacons().isEmpty());
+}
+
+void BeaconMonitorTest::successIsHeldThreeSecondsThenLogEmptied()
+{
+    BeaconMonitor *monitor = open();
+    monitor->Timer1->stop(); // this test drives the ticks itself
+    QListWidget *log = Form1()->List1;
+    monitor->Label5->show();
+    monitor->Timer3->start();
+    log->addItems({QStringLiteral("target: time.example"), Success});
+    monitor->Timer3_Timer();
+    QCOMPARE(monitor->Label5->text(), Success);
+
+    QElapsedTimer held;
+    held.start();
+    monitor->Timer1_Timer();
+    QVERIFY(monitor->isHolding());
+    QVERIFY(!monitor->Timer3->isActive());
+    QVERIFY(monitor->Label5->isVisibleTo(monitor));
+    QCOMPARE(log->count(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(log->count() == 0, 6000);
+    QVERIFY2(held.elapsed() >= 2900, qPrintable(QString::number(held.elapsed())));
+    QVERIFY(!monitor->Label5->isVisibleTo(monitor));
+    QVERIFY(!monitor->isHolding());
+}
+
+void BeaconMonitorTest::tickDuringHoldDoesNotStartAnotherHold()
+{
+    BeaconMonitor *monitor = open();
+    monitor->Timer1->stop();
+    monitor->setSyncHoldSeconds(1.0);
+    QListWidget *log = Form1()->List1;
+    log->addItem(Success);
+    QElapsedTimer held;
+    held.start();
+    monitor->Timer1_Timer();
+    QTest::qWait(700);
+    QCOMPARE(log->count(), 1);
+    monitor->Timer1_Timer(); // the log still ends with the success line
+    QTRY_VERIFY_WITH_TIMEOUT(log->count() == 0, 3000);
+    QVERIFY2(held.elapsed() < 1500, qPrintable(QString::number(held.elapsed())));
+    // A sync started in the main window: the monitor's progress label never appears.
+    QVERIFY(!monitor->Label5->isVisibleTo(monitor));
+}
+
+void BeaconMonitorTest::successLineFollowedByAnotherIsNoSuccess()
+{
+    BeaconMonitor *monitor = open();
+    monitor->setSyncHoldSeconds(0.05);
+    monitor->Timer3->start();
+    Form1()->List1->addItems({Success, QStringLiteral("target: time.example")});
+    monitor->Timer1_Timer();
+    QVERIFY(!monitor->isHolding());
+    QVERIFY(monitor->Timer3->isActive());
+    QTest::qWait(150);
+    QCOMPARE(Form1()->List1->count(), 2);
+}
+
+void BeaconMonitorTest::failureLeavesTheErrorShowing()
+{
+    BeaconMonitor *monitor = open();
+    monitor->setSyncHoldSeconds(0.05);
+    monitor->Label5->show();
+    monitor->Timer3->start();
+    const QString error = QStringLiteral("error 10061: connection refused");
+    Form1()->List1->addItems(
+        {QStringLiteral("target: time.example"), QStringLiteral("opening connection"), error});
+    for (int tick = 0; tick < 3; ++tick) {
+        monitor->Timer3_Timer();
+        monitor->Timer1_Timer();
+    }
+    QTest::qWait(150);
+    QCOMPARE(monitor->Label5->text(), error);
+    QVERIFY(monitor->Label5->isVisibleTo(monitor));
+    QVERIFY(monitor->Timer3->isActive());
+    QCOMPARE(Form1()->List1->count(), 3);
+}
+
+void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()
+{
+    BeaconMonitor *monitor = open();
+    monitor->setSyncHoldSeconds(0.2);
+    monitor->Timer1->stop(); // this test drives the end of the display itself
+    // A time server of our own on the loopback address that answers 2004-07-16 17:03:09 UTC.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket *peer = server.nextPendingConnection();
+        const quint32 seconds
+            = quint32(QDateTime(Day, QTime(17, 3, 9), Qt::UTC).toSecsSinceEpoch() + 2208988800LL);
+        char reply[4];
+        qToBigEndian(seconds, reply);
+        peer->write(reply, 4);
+        peer->disconnectFromHost();
+    });
+    Form1()->Winsock1Client->setServerPort(server.serverPort());
+    Form1()->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+
+    QTest::mouseClick(monitor->Command3, Qt::LeftButton);
+    QVERIFY(monitor->Timer3->isActive());
+    QVERIFY(monitor->Label5->isVisibleTo(monitor));
+    // Timer3 copies each new line of the main window's log until the success line ends it.
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->Label5->text(), Success, 5000);
+    monitor->Timer1_Timer();
+    QVERIFY(monitor->isHolding());
+    QVERIFY(!monitor->Timer3->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!monitor->Label5->isVisibleTo(monitor), 3000);
+    QCOMPARE(Form1()->List1->count(), 0);
+    QVERIFY(env_->host().clockSetTo.has_value());
+}
+
+void BeaconMonitorTest::closingDuringHoldNeverBringsTheWindowBack()
+{
+    BeaconMonitor *monitor = open();
+    monitor->setSyncHoldSeconds(0.2);
+    Form1()->List1->addItem(Success);
+    monitor->Label5->show();
+    monitor->Timer1_Timer();
+    QVERIFY(monitor->isHolding());
+    QPointer<BeaconMonitor> gone(monitor);
+    monitor->close();
+    QVERIFY(!Forms::instance().isLoaded(QStringLiteral("Form3")));
+    QTest::qWait(400);
+    QVERIFY(gone.isNull());
+    QVERIFY(!Forms::instance().existing(QStringLiteral("Form3")));
+    QCOMPARE(Form1()->List1->count(), 1);
+}
+
+void BeaconMonitorTest::closingRestoresMainWindowAndReopensFresh()
+{
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
+    monitor->Command2_Click();
+    tickAt(QTime(8, 0, 0));
+    monitor->Command3->setFocus();
+    env_->host().setMainWindowState(HostServices::MainWindowState::Minimised);
+    QVERIFY(Form1()->windowState() & Qt::WindowMinimized);
+
+    WallClockTimer *timer1 = monitor->Timer1;
+    WallClockTimer *timer2 = monitor->Timer2;
+    monitor->close();
+    QVERIFY(!timer1->isActive());
+    QVERIFY(!timer2->isActive());
+    QCOMPARE(env_->host().calls.last(), QStringLiteral("restore"));
+    QVERIFY(!(Form1()->windowState() & Qt::WindowMinimized));
+
+    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+    QVERIFY(monitor_ && monitor_ != monitor);
+    QCOMPARE(monitor_->Label2->text(), QStringLiteral("Select Beacons to track below."));
+    QCOMPARE(monitor_->List1->count(), 0);
+    QVERIFY(!isGreen(monitor_->Command2, QPalette::Button));
+    QVERIFY(markedBeacons().isEmpty());
+}
+
+void BeaconMonitorTest::linkMinimisesMainWindowAndOpensProjectPage()
+{
+    BeaconMonitor *monitor = open();
+    QCOMPARE(monitor->Label9->toolTip(), lookup::beaconProjectAddress());
+    QVERIFY(lookup::beaconProjectAddress().endsWith(QStringLiteral("/beacons.html")));
+    QTest::mouseClick(monitor->Label9, Qt::LeftButton);
+    QCOMPARE(env_->host().calls,
+        (QStringList {QStringLiteral("minimise"), QStringLiteral("open ") + lookup::beaconProjectAddress()}));
+}
+
+QTEST_MAIN(BeaconMonitorTest)
+#include "beaconmonitortest.moc"

@@ -1,0 +1,135 @@
+#include "schedule.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+// Reading schedule lines into items and the due-time key they are compared with.
+class ScheduleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitsLinesAtCarriageReturns_data();
+    void splitsLinesAtCarriageReturns();
+    void buildsItemsFromLines_data();
+    void buildsItemsFromLines();
+    void itemsGiveDueTimeAndCallSign();
+    void dueTimeKeyIsLocalMinuteAndSecond_data();
+    void dueTimeKeyIsLocalMinuteAndSecond();
+    void readsItemsFromFile();
+    void missingOrUnreadableFileGivesNothing();
+};
+
+void ScheduleTest::splitsLinesAtCarriageReturns_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty file") << QByteArray() << QStringList {};
+    QTest::newRow("CR LF") << QByteArray("0:00:00 4U1UN\r\n0:00:10 VE8AT\r\n")
+                           << QStringList {"0:00:00 4U1UN", "0:00:10 VE8AT"};
+    QTest::newRow("CR only") << QByteArray("0:00:00 4U1UN\r0:00:10 VE8AT\r")
+                             << QStringList {"0:00:00 4U1UN", "0:00:10 VE8AT"};
+    QTest::newRow("last line without end")
+        << QByteArray("0:00:00 4U1UN\r\n0:00:10 VE8AT") << QStringList {"0:00:00 4U1UN", "0:00:10 VE8AT"};
+    QTest::newRow("LF alone is part of the line")
+        << QByteArray("0:00:00 4U1UN\n0:00:10 VE8AT\n") << QStringList {"0:00:00 4U1UN\n0:00:10 VE8AT\n"};
+    QTest::newRow("empty lines kept")
+        << QByteArray("\r\n\r\n0:00:10 VE8AT\r\n") << QStringList {"", "", "0:00:10 VE8AT"};
+    QTest::newRow("LF CR") << QByteArray("a\n\rb") << QStringList {"a\n", "b"};
+}
+
+void ScheduleTest::splitsLinesAtCarriageReturns()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(scheduleLines(text), lines);
+}
+
+void ScheduleTest::buildsItemsFromLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("item");
+    QTest::newRow("entry") << "0:03:10 4U1UN"
+                           << "0:03:10 - 4U1UN";
+    QTest::newRow("Russian beacon") << "0:01:10 RR9O"
+                                    << "0:01:10 - RR9O";
+    QTest::newRow("empty line") << ""
+                                << " - ";
+    QTest::newRow("shorter than 7") << "0:03"
+                                    << "0:03 - ";
+    QTest::newRow("exactly 8") << "0:03:10 "
+                               << "0:03:10 - ";
+    QTest::newRow("9 characters") << "0:03:10 K"
+                                  << "0:03:10 - K";
+    QTest::newRow("separator dropped whatever it is") << "0:03:10x4U1UN"
+                                                      << "0:03:10 - 4U1UN";
+    QTest::newRow("trailing spaces kept") << "0:03:10 4U1UN  "
+                                          << "0:03:10 - 4U1UN  ";
+    QTest::newRow("two-digit hour shifts the layout") << "10:03:10 4U1UN"
+                                                      << "10:03:1 -  4U1UN";
+}
+
+void ScheduleTest::buildsItemsFromLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, item);
+    QCOMPARE(scheduleItemFromLine(line), item);
+}
+
+void ScheduleTest::itemsGiveDueTimeAndCallSign()
+{
+    const QString item = scheduleItemFromLine(QStringLiteral("0:03:10 4U1UN  "));
+    QCOMPARE(itemDueTime(item), QStringLiteral("03:10"));
+    QCOMPARE(itemCallSign(item), QStringLiteral("4U1UN  "));
+    QVERIFY(isDue(item, QStringLiteral("03:10")));
+    QVERIFY(!isDue(item, QStringLiteral("03:11")));
+    // A short item never falls due and names nothing.
+    QVERIFY(!isDue(scheduleItemFromLine(QString()), QStringLiteral("00:00")));
+    QCOMPARE(itemCallSign(scheduleItemFromLine(QStringLiteral("0:03:10"))), QString());
+}
+
+void ScheduleTest::dueTimeKeyIsLocalMinuteAndSecond_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<QString>("key");
+    const QDate day(2004, 7, 16);
+    for (int hour = 0; hour < 24; ++hour)
+        QTest::addRow("%02d:03:10", hour) << QDateTime(day, QTime(hour, 3, 10)) << "03:10";
+    QTest::newRow("leading zeros") << QDateTime(day, QTime(9, 0, 5)) << "00:05";
+    QTest::newRow("last second of the hour") << QDateTime(day, QTime(23, 59, 59, 999)) << "59:59";
+    // The tests run with TZ=UTC: a moment given at UTC+05:30 shows its local minute, not its own.
+    QTest::newRow("moment in another zone")
+        << QDateTime(day, QTime(14, 3, 10), QTimeZone(5 * 3600 + 1800)) << "33:10";
+}
+
+void ScheduleTest::dueTimeKeyIsLocalMinuteAndSecond()
+{
+    QFETCH(QDateTime, moment);
+    QFETCH(QString, key);
+    QCOMPARE(dueTimeKey(moment), key);
+}
+
+void ScheduleTest::readsItemsFromFile()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("14.100.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0:00:00 4U1UN\r\n\r\n0:00:20 W6WX");
+    file.close();
+    const auto items = readScheduleFile(file.fileName());
+    QVERIFY(items.has_value());
+    QCOMPARE(*items, (QStringList {"0:00:00 - 4U1UN", " - ", "0:00:20 - W6WX"}));
+}
+
+void ScheduleTest::missingOrUnreadableFileGivesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(!readScheduleFile(dir.filePath(QStringLiteral("14.100.txt"))).has_value());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("18.110.txt")));
+    QVERIFY(!readScheduleFile(dir.filePath(QStringLiteral("18.110.txt"))).has_value());
+}
+
+QTEST_GUILESS_MAIN(ScheduleTest)
+#include "scheduletest.moc"
