@@ -1,3 +1,263 @@
 #include "log_book.h"
 
-void defineLogBookWindow() {}
+#include "controls.h"
+#include "host_services.h"
+#include "main_window.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStringListModel>
+
+namespace {
+
+constexpr int ClientWidth = 5175; // twips
+constexpr int ClientHeight = 1815; // twips
+
+const QColor Grey(0x80, 0x80, 0x80);
+const QColor Yellow(0xFF, 0xFF, 0x00);
+const QColor Blue(0x00, 0x00, 0xFF);
+const QColor PaleYellow(0xFF, 0xFF, 0xC0);
+const QColor LightGrey(0xE0, 0xE0, 0xE0);
+
+QFont tahoma(bool bold = false)
+{
+    return designFont(QStringLiteral("Tahoma"), 8.25, bold);
+}
+
+// Only the background: the buttons inside keep the system's button colours.
+void fillBackground(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QFrame *makeFrame(QWidget *parent, const char *name, QRect geometry)
+{
+    auto *frame = placeChild<QFrame>(parent, name, geometry);
+    frame->setFrameShape(QFrame::NoFrame);
+    fillBackground(frame, Grey);
+    return frame;
+}
+
+QLineEdit *makeBox(QWidget *parent, const char *name, QRect geometry)
+{
+    auto *box = placeChild<QLineEdit>(parent, name, geometry);
+    box->setFont(tahoma());
+    setColours(box, Blue, PaleYellow);
+    return box;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, QRect geometry)
+{
+    auto *button = placeChild<QPushButton>(parent, name, geometry);
+    button->setText(caption);
+    button->setFont(tahoma(true));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+LogBookWindow::LogBookWindow()
+    : FormWindow(QStringLiteral("HL"))
+    , store_(ContactsStore::defaultPath())
+{
+    setWindowTitle(QStringLiteral("Log Book"));
+    QIcon icon(QStringLiteral(":/logbook/floppy.png"));
+    icon.addFile(QStringLiteral(":/logbook/floppy16.png"));
+    setWindowIcon(icon);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    fillBackground(this, Grey);
+
+    buildDetailsFrame();
+    buildAddFrame();
+
+    // Tab order as designed: the list and its three boxes, then Add, Save, Delete and the add box.
+    const QList<QWidget *> tabOrder {cboName, txtIcNo, txtAddress, txtTel, cmdNew, cmdSave, cmdDelete, Text1};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+
+    // activated comes from the operator (mouse, keys, wheel); the window's own selections call the
+    // selection step themselves.
+    connect(cboName, &QComboBox::activated, this, &LogBookWindow::cboName_Click);
+    connect(cmdNew, &QPushButton::clicked, this, &LogBookWindow::cmdNew_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &LogBookWindow::cmdSave_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &LogBookWindow::cmdDelete_Click);
+    Text1->installEventFilter(this);
+
+    setFixedSize(twips(ClientWidth), twips(ClientHeight));
+}
+
+void LogBookWindow::buildDetailsFrame()
+{
+    Frame1 = makeFrame(this, "Frame1", twipsRect(60, -30, 3915, 1785));
+    Label1 = makeLabel(
+        Frame1, "Label1", QStringLiteral("Call Sign :"), twipsRect(225, 285, 795, 195), Yellow, tahoma(true));
+    cboName = placeChild<QComboBox>(Frame1, "cboName", twipsRect(1020, 240, 2775, 315));
+    // A plain list of strings: a long log is handed over in one piece instead of item by item.
+    callSigns_ = new QStringListModel(cboName);
+    cboName->setModel(callSigns_);
+    cboName->setEditable(false);
+    cboName->setInsertPolicy(QComboBox::NoInsert);
+    cboName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboName->setMaxVisibleItems(8);
+    // Every item has the same height; without this the drop-down measures each of a long log's items.
+    if (auto *view = qobject_cast<QListView *>(cboName->view()))
+        view->setUniformItemSizes(true);
+    cboName->setFont(tahoma());
+    setColours(cboName, Blue, PaleYellow);
+    Label2 = makeLabel(
+        Frame1, "Label2", QStringLiteral("Name :"), twipsRect(450, 645, 570, 195), Yellow, tahoma(true));
+    txtIcNo = makeBox(Frame1, "txtIcNo", twipsRect(1005, 615, 2775, 285));
+    Label3 = makeLabel(
+        Frame1, "Label3", QStringLiteral("Location :"), twipsRect(210, 1020, 810, 195), Yellow, tahoma(true));
+    txtAddress = makeBox(Frame1, "txtAddress", twipsRect(1005, 990, 2775, 285));
+    Label4 = makeLabel(
+        Frame1, "Label4", QStringLiteral("Frequency :"), twipsRect(45, 1380, 975, 195), Yellow, tahoma(true));
+    Label4->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    txtTel = makeBox(Frame1, "txtTel", twipsRect(1005, 1350, 2775, 285));
+}
+
+void LogBookWindow::buildAddFrame()
+{
+    Frame2 = makeFrame(this, "Frame2", twipsRect(4005, -30, 1110, 1785));
+    Label5 = makeLabel(
+        Frame2, "Label5", QStringLiteral("call sign :"), twipsRect(105, 105, 915, 195), Yellow, tahoma(true));
+    Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Text1 = makeBox(Frame2, "Text1", twipsRect(75, 300, 930, 240));
+    Text1->setAlignment(Qt::AlignCenter);
+    // Each rectangle lies behind its button, 45 twips beyond it on every side.
+    Shape1 = new Shape(Frame2, "Shape1", twipsRect(75, 585, 930, 360), std::nullopt, LightGrey);
+    Shape3 = new Shape(Frame2, "Shape3", twipsRect(75, 975, 930, 360), std::nullopt, LightGrey);
+    Shape2 = new Shape(Frame2, "Shape2", twipsRect(75, 1365, 930, 360), std::nullopt, LightGrey);
+    cmdNew = makeButton(Frame2, "cmdNew", QStringLiteral("Add"), twipsRect(120, 630, 855, 285));
+    cmdDelete = makeButton(Frame2, "cmdDelete", QStringLiteral("Delete"), twipsRect(120, 1020, 855, 285));
+    cmdSave = makeButton(Frame2, "cmdSave", QStringLiteral("Save"), twipsRect(120, 1410, 855, 285));
+}
+
+template <typename Operation> bool LogBookWindow::withStore(Operation operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const StoreError &error) {
+        host().messageBox(error.text(), error.title(), HostServices::MessageIcon::None);
+        return false;
+    }
+}
+
+void LogBookWindow::Form_Load()
+{
+    show();
+    centreOnScreen(this);
+    if (BuildDB())
+        LoadDB();
+    Text1->setText(Form1()->Text1->text());
+}
+
+bool LogBookWindow::BuildDB()
+{
+    return withStore([this] { store_.BuildDB(); });
+}
+
+void LogBookWindow::LoadDB()
+{
+    cboName->clear();
+    QStringList callSigns;
+    if (!withStore([&] { callSigns = store_.callSigns(); }))
+        return;
+    callSigns_->setStringList(order_.sorted(std::move(callSigns)));
+    selectFirst();
+}
+
+void LogBookWindow::selectFirst()
+{
+    if (cboName->count() == 0)
+        return;
+    cboName->setCurrentIndex(0);
+    cboName_Click();
+}
+
+void LogBookWindow::cboName_Click()
+{
+    const QString key = cboName->currentText();
+    std::optional<StationDetails> station;
+    if (!withStore([&] { station = store_.firstMatch(key); }))
+        return;
+    if (station) {
+        txtIcNo->setText(station->icq);
+        txtAddress->setText(station->address);
+        txtTel->setText(station->phone);
+    }
+    blankPlaceholders();
+}
+
+void LogBookWindow::blankPlaceholders()
+{
+    for (QLineEdit *box : {txtIcNo, txtAddress, txtTel})
+        if (box->text() == ContactsStore::Placeholder)
+            box->clear();
+}
+
+void LogBookWindow::cmdNew_Click()
+{
+    const QString callSign = Text1->text();
+    if (callSign.isEmpty())
+        return;
+    // The record goes first: if the store refuses it, the list and the boxes stay as they were.
+    if (!withStore([&] { store_.append(callSign); }))
+        return;
+    const int position = order_.insertPosition(
+        callSign, cboName->count(), [this](int index) { return cboName->itemText(index); });
+    cboName->insertItem(position, callSign);
+    cboName->setCurrentIndex(position);
+    cboName_Click();
+    txtIcNo->clear();
+    txtAddress->clear();
+    txtTel->clear();
+}
+
+void LogBookWindow::cmdSave_Click()
+{
+    const auto valueOf = [](const QLineEdit *box) {
+        return box->text().isEmpty() ? ContactsStore::Placeholder.toString() : box->text();
+    };
+    const StationDetails details {valueOf(txtIcNo), valueOf(txtAddress), valueOf(txtTel)};
+    if (!withStore([&] { store_.updateFirstMatch(cboName->currentText(), details); }))
+        return;
+    blankPlaceholders();
+}
+
+void LogBookWindow::cmdDelete_Click()
+{
+    if (!withStore([&] { store_.deleteFirstMatch(cboName->currentText()); }))
+        return;
+    LoadDB();
+}
+
+void LogBookWindow::Text1_Click()
+{
+    Text1->clear();
+}
+
+bool LogBookWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1 && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        Text1_Click();
+    return FormWindow::eventFilter(watched, event);
+}
+
+void defineLogBookWindow()
+{
+    Forms::instance().define(QStringLiteral("HL"), [] { return new LogBookWindow; });
+}

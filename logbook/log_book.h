@@ -1,4 +1,73 @@
 #pragma once
 
+#include "call_sign_order.h"
+#include "contacts_store.h"
+#include "forms.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStringListModel;
+class Shape;
+
+// The Log Book window "HL": a sorted list of call signs, the stored details of the chosen station,
+// and buttons that add, save and delete stations in the contacts store.
+class LogBookWindow : public FormWindow
+{
+    Q_OBJECT
+public:
+    LogBookWindow();
+
+    void Form_Load() override;
+
+    // Handlers, public so tests can drive them directly.
+    void cboName_Click();
+    void cmdNew_Click();
+    void cmdSave_Click();
+    void cmdDelete_Click();
+    void Text1_Click();
+
+    // The store's routines the window runs.
+    bool BuildDB();
+    void LoadDB();
+
+    // The controls, named as in the design.
+    QFrame *Frame1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QComboBox *cboName = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *txtIcNo = nullptr;
+    QLabel *Label3 = nullptr;
+    QLineEdit *txtAddress = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *txtTel = nullptr;
+    QFrame *Frame2 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    Shape *Shape1 = nullptr;
+    QPushButton *cmdNew = nullptr;
+    Shape *Shape3 = nullptr;
+    QPushButton *cmdDelete = nullptr;
+    Shape *Shape2 = nullptr;
+    QPushButton *cmdSave = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildDetailsFrame();
+    void buildAddFrame();
+    void selectFirst();
+    void blankPlaceholders();
+    // Runs a store operation; a failure is shown to the operator and leaves the window as it was.
+    template <typename Operation> bool withStore(Operation operation);
+
+    QStringListModel *callSigns_ = nullptr;
+    ContactsStore store_;
+    CallSignOrder order_;
+};
+
 // Registers the Log Book window "HL" with the window registry.
 void defineLogBookWindow();

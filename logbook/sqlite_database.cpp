@@ -1,0 +1,138 @@
+#include "sqlite_database.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// Long enough to ride out another program's short write, short enough not to freeze the window.
+constexpr int BusyTimeoutMs = 750;
+
+} // namespace
+
+SqliteError::SqliteError(int code, int systemErrno, const QString &message)
+    : std::runtime_error(message.toStdString())
+    , code_(code)
+    , systemErrno_(systemErrno)
+    , message_(message)
+{
+}
+
+SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode)
+{
+    int flags = SQLITE_OPEN_READWRITE;
+    if (mode == OpenMode::NewFile)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        // Read the failure before the handle goes.
+        const int errnoValue = db_ ? sqlite3_system_errno(db_) : 0;
+        const QString message
+            = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw SqliteError(rc, errnoValue, message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    sqlite3_close_v2(db_);
+}
+
+void SqliteDatabase::execute(const char *sql)
+{
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqliteDatabase::fail(int code) const
+{
+    throw SqliteError(sqlite3_extended_errcode(db_) ? sqlite3_extended_errcode(db_) : code,
+        sqlite3_system_errno(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+SqliteStatement::SqliteStatement(SqliteDatabase &db, const char *sql)
+    : db_(db)
+{
+    const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK)
+        db_.fail(rc);
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+SqliteStatement &SqliteStatement::bind(int index, QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const int rc
+        = sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        db_.fail(rc);
+    return *this;
+}
+
+SqliteStatement &SqliteStatement::bind(int index, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (rc != SQLITE_OK)
+        db_.fail(rc);
+    return *this;
+}
+
+bool SqliteStatement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    db_.fail(rc);
+}
+
+void SqliteStatement::run()
+{
+    while (step()) { }
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+QString SqliteStatement::text(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    if (!data)
+        return QString();
+    return QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
+}
+
+qint64 SqliteStatement::integer(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDatabase &db)
+    : db_(db)
+{
+    db_.execute("BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (open_)
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteTransaction::commit()
+{
+    db_.execute("COMMIT");
+    open_ = false;
+}

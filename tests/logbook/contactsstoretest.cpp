@@ -1,0 +1,355 @@
+#include "contacts_store.h"
+#include "store_fixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+using fixture::Record;
+
+Q_DECLARE_METATYPE(QList<Record>)
+
+namespace {
+
+const Record K1abc {
+    QStringLiteral("K1ABC"), QStringLiteral("Ann"), QStringLiteral("Boston"), QStringLiteral("14.205")};
+const Record K1abcAgain {
+    QStringLiteral("K1ABC"), QStringLiteral("Bob"), QStringLiteral("Maine"), QStringLiteral("7.040")};
+const Record k1abcLower {
+    QStringLiteral("k1abc"), QStringLiteral("Cy"), QStringLiteral("Ohio"), QStringLiteral("3.5")};
+const Record W1aw {QStringLiteral("W1AW"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")};
+
+StationDetails detailsOf(const Record &record)
+{
+    return {record.at(1), record.at(2), record.at(3)};
+}
+
+} // namespace
+
+// The contacts store on its own: creation, the first-match rule, writes, and files it must refuse.
+class ContactsStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        path_ = dir_->filePath(QStringLiteral("contacts.mdb"));
+    }
+
+    void createsMissingFileWithTheFourTextFields()
+    {
+        ContactsStore store(path_);
+        QVERIFY(!ContactsStore::FileExists(path_));
+        store.BuildDB();
+        QVERIFY(ContactsStore::FileExists(path_));
+        QCOMPARE(fixture::fieldsOf(path_),
+            (QStringList {QStringLiteral("Name TEXT"), QStringLiteral("ICQ TEXT"),
+                QStringLiteral("Address TEXT"), QStringLiteral("Phone TEXT")}));
+        QCOMPARE(store.callSigns(), QStringList());
+        // The new file opens again at once and takes a station.
+        store.append(QStringLiteral("K1ABC"));
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {{"K1ABC", "-", "-", "-"}}));
+    }
+
+    void readsExistingFilesWithoutChangingThem_data()
+    {
+        QTest::addColumn<QList<Record>>("records");
+        QTest::addColumn<QByteArray>("schema");
+        QTest::newRow("empty table") << QList<Record> {} << QByteArray(fixture::ContactsTable);
+        QTest::newRow("one record") << QList<Record> {K1abc} << QByteArray(fixture::ContactsTable);
+        QTest::newRow("sized text fields and more")
+            << QList<Record> {K1abc, k1abcLower}
+            << QByteArray("CREATE TABLE Contacts (Name VARCHAR(100), ICQ VARCHAR(100), Address VARCHAR(100), "
+                          "Phone VARCHAR(100), Notes TEXT)");
+    }
+    void readsExistingFilesWithoutChangingThem()
+    {
+        QFETCH(QList<Record>, records);
+        QFETCH(QByteArray, schema);
+        QVERIFY(fixture::writeStore(path_, records, schema.constData()));
+        const QByteArray before = fixture::bytesOf(path_);
+
+        ContactsStore store(path_);
+        store.BuildDB();
+        QStringList names;
+        for (const Record &record : records)
+            names << record.first();
+        QCOMPARE(store.callSigns(), names);
+        for (const Record &record : records)
+            QCOMPARE(store.firstMatch(record.first()), detailsOf(record));
+        QVERIFY(!store.firstMatch(QStringLiteral("N0CALL")));
+        QVERIFY(!store.updateFirstMatch(QStringLiteral("N0CALL"), detailsOf(K1abc)));
+        QVERIFY(!store.deleteFirstMatch(QStringLiteral("N0CALL")));
+
+        QCOMPARE(fixture::bytesOf(path_), before);
+    }
+
+    // Each operation works on the first record, in table order, whose call sign equals the key exactly.
+    void touchesOnlyTheFirstExactMatch_data()
+    {
+        QTest::addColumn<QList<Record>>("records");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("match"); // index into records, -1 for none
+
+        QTest::newRow("one record") << QList<Record> {K1abc} << "K1ABC" << 0;
+        QTest::newRow("same call sign twice") << QList<Record> {W1aw, K1abc, K1abcAgain} << "K1ABC" << 1;
+        QTest::newRow("lower case is another station") << QList<Record> {K1abc, k1abcLower} << "k1abc" << 1;
+        QTest::newRow("upper case is another station") << QList<Record> {k1abcLower, K1abc} << "K1ABC" << 1;
+        QTest::newRow("no trimming") << QList<Record> {K1abc} << "K1ABC " << -1;
+        QTest::newRow("empty table") << QList<Record> {} << "K1ABC" << -1;
+        QTest::newRow("nothing selected") << QList<Record> {K1abc} << "" << -1;
+    }
+    void touchesOnlyTheFirstExactMatch()
+    {
+        QFETCH(QList<Record>, records);
+        QFETCH(QString, key);
+        QFETCH(int, match);
+        QVERIFY(fixture::writeStore(path_, records));
+        ContactsStore store(path_);
+
+        const std::optional<StationDetails> found = store.firstMatch(key);
+        QCOMPARE(found.has_value(), match >= 0);
+        if (found)
+            QCOMPARE(*found, detailsOf(records.at(match)));
+
+        const StationDetails edited {QStringLiteral("Dora"), QStringLiteral("-"), QStringLiteral(" Rome ")};
+        QCOMPARE(store.updateFirstMatch(key, edited), match >= 0);
+        QList<Record> expected = records;
+        if (match >= 0)
+            expected[match] = Record {records.at(match).first(), edited.icq, edited.address, edited.phone};
+        QCOMPARE(fixture::readStore(path_), expected);
+
+        QCOMPARE(store.deleteFirstMatch(key), match >= 0);
+        if (match >= 0)
+            expected.removeAt(match);
+        QCOMPARE(fixture::readStore(path_), expected);
+    }
+
+    void appendsStationsWithPlaceholdersInTableOrder()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        ContactsStore store(path_);
+        store.append(QStringLiteral("aa1aa"));
+        store.append(QStringLiteral("K1ABC"));
+        QCOMPARE(store.callSigns(), (QStringList {"K1ABC", "aa1aa", "K1ABC"}));
+        QCOMPARE(fixture::readStore(path_).last(), (Record {"K1ABC", "-", "-", "-"}));
+        // The first K1ABC is still the one found.
+        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), detailsOf(K1abc));
+        // A deleted last record's place goes to the next new one, which still comes last.
+        QVERIFY(store.deleteFirstMatch(QStringLiteral("aa1aa")));
+        store.append(QStringLiteral("zz9zz"));
+        QCOMPARE(store.callSigns(), (QStringList {"K1ABC", "K1ABC", "zz9zz"}));
+    }
+
+    void refusesTextsLongerThanTheFieldSize_data()
+    {
+        QTest::addColumn<int>("field"); // 0 call sign (append), 1-3 the details (update)
+        QTest::addColumn<QString>("label");
+        QTest::newRow("call sign") << 0 << "Call Sign";
+        QTest::newRow("name") << 1 << "Name";
+        QTest::newRow("location") << 2 << "Location";
+        QTest::newRow("frequency") << 3 << "Frequency";
+    }
+    void refusesTextsLongerThanTheFieldSize()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, label);
+        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        const QByteArray before = fixture::bytesOf(path_);
+        ContactsStore store(path_);
+        const QString longest(ContactsStore::FieldSize, QLatin1Char('x'));
+        const QString tooLong = longest + QLatin1Char('y');
+
+        const auto write = [&](const QString &text) {
+            if (field == 0) {
+                store.append(text);
+                return;
+            }
+            Record record = K1abc;
+            record[field] = text;
+            store.updateFirstMatch(QStringLiteral("K1ABC"), detailsOf(record));
+        };
+        try {
+            write(tooLong);
+            QFAIL("a text of 101 characters was taken");
+        } catch (const StoreError &error) {
+            QVERIFY2(error.text().contains(QStringLiteral("The %1 is 101 characters long").arg(label)),
+                qPrintable(error.text()));
+            QVERIFY(error.text().contains(QStringLiteral("at most 100 characters")));
+        }
+        QCOMPARE(fixture::bytesOf(path_), before);
+
+        write(longest);
+        QVERIFY(fixture::readStore(path_).last().contains(longest));
+    }
+
+    // A file that is not a usable log book is reported by every operation and never written.
+    void reportsUnusableFilesAndLeavesThemAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // file bytes, or a schema prefixed "sql:", or "folder"
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("garbage") << QByteArray("these are not the bytes of a database\n").repeated(200)
+                                 << "not a log book database";
+        QTest::newRow("older Access file") << fixture::jetHeader() << "not a log book database";
+        QTest::newRow("empty file") << QByteArray() << "no table \"Contacts\"";
+        QTest::newRow("other table") << QByteArray("sql:CREATE TABLE Stations (Name TEXT)")
+                                     << "no table \"Contacts\"";
+        QTest::newRow("field missing")
+            << QByteArray("sql:CREATE TABLE Contacts (Name TEXT, ICQ TEXT, Address TEXT)")
+            << "lacks the field(s) \"Phone\"";
+        QTest::newRow("folder") << QByteArray("folder") << "is a folder";
+    }
+    void reportsUnusableFilesAndLeavesThemAlone()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        if (content == "folder")
+            QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("contacts.mdb")));
+        else if (content.startsWith("sql:"))
+            QVERIFY(fixture::writeStore(path_, {}, content.mid(4).constData()));
+        else
+            QVERIFY(fixture::writeBytes(path_, content));
+        const QByteArray before = fixture::bytesOf(path_);
+
+        ContactsStore store(path_);
+        store.BuildDB(); // an existing file is used as it is
+        const QList<std::function<void()>> operations {
+            [&] { (void)store.callSigns(); },
+            [&] { (void)store.firstMatch(QStringLiteral("K1ABC")); },
+            [&] { store.append(QStringLiteral("K1ABC")); },
+            [&] { store.updateFirstMatch(QStringLiteral("K1ABC"), detailsOf(K1abc)); },
+            [&] { store.deleteFirstMatch(QStringLiteral("K1ABC")); },
+        };
+        for (const auto &operation : operations) {
+            try {
+                operation();
+                QFAIL("an unusable file was used");
+            } catch (const StoreError &error) {
+                QCOMPARE(error.title(), QStringLiteral("Error"));
+                QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
+                QVERIFY2(error.text().contains(path_), qPrintable(error.text()));
+            }
+        }
+        QCOMPARE(fixture::bytesOf(path_), before);
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList {QStringLiteral("contacts.mdb")});
+    }
+
+    void reportsAFileLockedByAnotherProgram()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(path_.toUtf8().constData(), &other), SQLITE_OK);
+        QVERIFY(fixture::execute(other, QStringLiteral("BEGIN EXCLUSIVE")));
+        ContactsStore store(path_);
+        try {
+            store.append(QStringLiteral("W1AW"));
+            QFAIL("wrote into a locked file");
+        } catch (const StoreError &error) {
+            QVERIFY2(
+                error.text().contains(QStringLiteral("locked by another program")), qPrintable(error.text()));
+        }
+        QVERIFY(fixture::execute(other, QStringLiteral("ROLLBACK")));
+        sqlite3_close(other);
+        QCOMPARE(fixture::readStore(path_), QList<Record> {K1abc});
+    }
+
+    void reportsAFileThatCannotBeCreated()
+    {
+        // The application folder's place is taken by a plain file, so nothing can be made inside it.
+        const QString blocked = dir_->filePath(QStringLiteral("program"));
+        QVERIFY(fixture::writeBytes(blocked, "x"));
+        const QString path = blocked + QStringLiteral("/contacts.mdb");
+        QVERIFY(!ContactsStore::FileExists(path));
+        try {
+            ContactsStore(path).BuildDB();
+            QFAIL("reported a store that was never made");
+        } catch (const StoreError &error) {
+            QCOMPARE(error.title(), QStringLiteral("Error"));
+            QVERIFY2(error.text().contains(QStringLiteral("cannot be created")), qPrintable(error.text()));
+        }
+        QCOMPARE(fixture::bytesOf(blocked), QByteArray("x"));
+    }
+
+    void reportsFilesItMayNotRead_data()
+    {
+        QTest::addColumn<bool>("lockFolder"); // else the file itself
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unreadable file") << false << "cannot be opened";
+        QTest::newRow("folder that cannot be searched") << true << "Error Number: 13";
+    }
+    void reportsFilesItMayNotRead()
+    {
+        QFETCH(bool, lockFolder);
+        QFETCH(QString, reason);
+        if (geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+        const QString folder = dir_->filePath(QStringLiteral("program"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/contacts.mdb");
+        QVERIFY(fixture::writeStore(path, {K1abc}));
+        const QString locked = lockFolder ? folder : path;
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        ContactsStore store(path);
+        try {
+            store.BuildDB();
+            (void)store.callSigns();
+            QFAIL("read a file it may not read");
+        } catch (const StoreError &error) {
+            QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
+        }
+        QVERIFY(QFile::setPermissions(
+            locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QCOMPARE(fixture::readStore(path), QList<Record> {K1abc});
+    }
+
+    // A save is one transaction: a process killed at any moment leaves a sound file holding either
+    // the old or the new values of all three fields, and every save that returned is kept.
+    void aKilledSaveLeavesOldOrNewValues()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        for (int round = 0; round < 3; ++round) {
+            QProcess writer;
+            writer.start(
+                QCoreApplication::applicationDirPath() + QStringLiteral("/contactsstore_writer"), {path_});
+            QVERIFY(writer.waitForStarted());
+            const int killAfter = QRandomGenerator::global()->bounded(2, 25);
+            int lastSaved = 0;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    while (writer.canReadLine())
+                        lastSaved = writer.readLine().trimmed().toInt();
+                    return lastSaved >= killAfter;
+                }(),
+                20000);
+            writer.kill();
+            QVERIFY(writer.waitForFinished());
+
+            // Opening the store again rolls back whatever the killed save left half-done.
+            const std::optional<StationDetails> station
+                = ContactsStore(path_).firstMatch(QStringLiteral("K1ABC"));
+            QVERIFY(station);
+            QCOMPARE(fixture::integrityOf(path_), QStringLiteral("ok"));
+            QCOMPARE(station->address, station->icq);
+            QCOMPARE(station->phone, station->icq);
+            QVERIFY2(station->icq.mid(5).toInt() >= lastSaved, qPrintable(station->icq));
+            QCOMPARE(fixture::readStore(path_).last(), W1aw);
+        }
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path_;
+};
+
+QTEST_GUILESS_MAIN(ContactsStoreTest)
+#include "contactsstoretest.moc"

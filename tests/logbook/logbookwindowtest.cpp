@@ -1,0 +1,411 @@
+#include "controls.h"
+#include "log_book.h"
+#include "main_window.h"
+#include "store_fixture.h"
+#include "test_environment.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <unistd.h>
+
+using fixture::Record;
+
+Q_DECLARE_METATYPE(QList<Record>)
+
+namespace {
+
+const Record K1abc {
+    QStringLiteral("K1ABC"), QStringLiteral("Ann"), QStringLiteral("Boston"), QStringLiteral("14.205")};
+const Record K1abcAgain {
+    QStringLiteral("K1ABC"), QStringLiteral("Bob"), QStringLiteral("Maine"), QStringLiteral("7.040")};
+const Record W1aw {QStringLiteral("W1AW"), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")};
+
+QStringList itemsOf(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+} // namespace
+
+// The Log Book window driven as the operator drives it, over a store file in a scratch folder.
+class LogBookWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        env_ = std::make_unique<TestEnvironment>();
+        path_ = QDir(env_->folder()).filePath(QStringLiteral("contacts.mdb"));
+        defineMainWindow();
+        Forms::instance().Load(QStringLiteral("Form1"));
+        defineLogBookWindow();
+    }
+    void cleanup() { env_.reset(); }
+
+    void firstOpeningCreatesAnEmptyStore()
+    {
+        Form1()->Text1->setText(QStringLiteral("DL1ABC"));
+        LogBookWindow *hl = open();
+        QVERIFY(hl->isVisible());
+        QCOMPARE(hl->windowTitle(), QStringLiteral("Log Book"));
+        QCOMPARE(fixture::fieldsOf(path_).size(), 4);
+        QCOMPARE(combo()->count(), 0);
+        QCOMPARE(combo()->currentIndex(), -1);
+        QCOMPARE(boxes(), (QStringList {"", "", ""}));
+        QCOMPARE(box("Text1")->text(), QStringLiteral("DL1ABC"));
+        QCOMPARE(env_->host().calls, QStringList());
+        QVERIFY(QFile::exists(QStringLiteral(":/logbook/floppy.png")));
+        QVERIFY(QFile::exists(QStringLiteral(":/logbook/floppy16.png")));
+        QVERIFY(!(hl->windowFlags() & Qt::WindowMaximizeButtonHint));
+    }
+
+    void closingAndReopeningLoadsAFreshCentredWindow()
+    {
+        Form1()->Text1->setText(QStringLiteral("DL1ABC"));
+        LogBookWindow *hl = open();
+        hl->move(0, 0);
+        typeInto("Text1", QStringLiteral("K1ABC"));
+        click("cmdNew");
+        hl->close();
+        QVERIFY(!Forms::instance().isLoaded(QStringLiteral("HL")));
+
+        hl = open();
+        QCOMPARE(itemsOf(combo()), QStringList {"K1ABC"});
+        QCOMPARE(box("Text1")->text(), QStringLiteral("DL1ABC"));
+        const QRect screen = hl->screen()->geometry();
+        QVERIFY(qAbs(hl->frameGeometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(hl->frameGeometry().center().y() - screen.center().y()) <= 1);
+    }
+
+    void layoutFollowsTheDesign_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("twipsGeometry");
+        QTest::newRow("Frame1") << "Frame1"
+                                << "HL" << QRect(60, -30, 3915, 1785);
+        QTest::newRow("Label1") << "Label1"
+                                << "Frame1" << QRect(225, 285, 795, 195);
+        QTest::newRow("cboName") << "cboName"
+                                 << "Frame1" << QRect(1020, 240, 2775, 315);
+        QTest::newRow("txtIcNo") << "txtIcNo"
+                                 << "Frame1" << QRect(1005, 615, 2775, 285);
+        QTest::newRow("txtAddress") << "txtAddress"
+                                    << "Frame1" << QRect(1005, 990, 2775, 285);
+        QTest::newRow("Label4") << "Label4"
+                                << "Frame1" << QRect(45, 1380, 975, 195);
+        QTest::newRow("txtTel") << "txtTel"
+                                << "Frame1" << QRect(1005, 1350, 2775, 285);
+        QTest::newRow("Frame2") << "Frame2"
+                                << "HL" << QRect(4005, -30, 1110, 1785);
+        QTest::newRow("Text1") << "Text1"
+                               << "Frame2" << QRect(75, 300, 930, 240);
+        QTest::newRow("Shape3") << "Shape3"
+                                << "Frame2" << QRect(75, 975, 930, 360);
+        QTest::newRow("cmdNew") << "cmdNew"
+                                << "Frame2" << QRect(120, 630, 855, 285);
+        QTest::newRow("cmdDelete") << "cmdDelete"
+                                   << "Frame2" << QRect(120, 1020, 855, 285);
+        QTest::newRow("cmdSave") << "cmdSave"
+                                 << "Frame2" << QRect(120, 1410, 855, 285);
+    }
+    void layoutFollowsTheDesign()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, twipsGeometry);
+        LogBookWindow *hl = open();
+        QCOMPARE(hl->size(), QSize(twips(5175), twips(1815)));
+        auto *widget = hl->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        QCOMPARE(widget->geometry(),
+            twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(), twipsGeometry.height()));
+    }
+
+    void tabVisitsAddSaveDeleteThenTheAddBox()
+    {
+        LogBookWindow *hl = open();
+        QStringList visited;
+        QWidget *widget = hl->cboName;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                visited << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != hl->cboName);
+        QCOMPARE(visited,
+            (QStringList {
+                "cboName", "txtIcNo", "txtAddress", "txtTel", "cmdNew", "cmdSave", "cmdDelete", "Text1"}));
+    }
+
+    void listsCallSignsSortedIgnoringCaseAndShowsTheFirst()
+    {
+        QVERIFY(fixture::writeStore(
+            path_, {W1aw, {"k1abc", "Cy", "-", "3.5"}, K1abc, {"dl1abc", "-", "-", "-"}, W1aw}));
+        open();
+        QCOMPARE(itemsOf(combo()), (QStringList {"dl1abc", "K1ABC", "k1abc", "W1AW", "W1AW"}));
+        QCOMPARE(combo()->currentIndex(), 0);
+        QCOMPARE(boxes(), (QStringList {"", "", ""}));
+        choose(2);
+        QCOMPARE(boxes(), (QStringList {"Cy", "", "3.5"}));
+    }
+
+    void equalCallSignsShowTheFirstRecord()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, K1abcAgain}));
+        open();
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "K1ABC"}));
+        choose(1);
+        QCOMPARE(boxes(), K1abc.mid(1));
+    }
+
+    void selectingACallSignWithoutRecordKeepsTheBoxes()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        open();
+        // Another program takes W1AW out behind the window's back.
+        QVERIFY(fixture::writeBytes(path_, {}) && QFile::remove(path_));
+        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        box("txtIcNo")->setText(QStringLiteral("-"));
+        choose(1);
+        QCOMPARE(boxes(), (QStringList {"", "Boston", "14.205"}));
+    }
+
+    void addingIgnoresAnEmptyAddBox()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        open();
+        box("Text1")->clear();
+        click("cmdNew");
+        QCOMPARE(combo()->count(), 1);
+        QCOMPARE(fixture::readStore(path_), QList<Record> {K1abc});
+    }
+
+    void addedStationIsSelectedWithEmptyBoxesAndCanBeSaved()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        open();
+        typeInto("Text1", QStringLiteral("aa1b"));
+        click("cmdNew");
+        QCOMPARE(itemsOf(combo()), (QStringList {"aa1b", "K1ABC", "W1AW"}));
+        QCOMPARE(combo()->currentText(), QStringLiteral("aa1b"));
+        QCOMPARE(boxes(), (QStringList {"", "", ""}));
+        QCOMPARE(box("Text1")->text(), QStringLiteral("aa1b"));
+        QCOMPARE(fixture::readStore(path_).last(), (Record {"aa1b", "-", "-", "-"}));
+
+        typeInto("txtIcNo", QStringLiteral("Pat"));
+        typeInto("txtTel", QStringLiteral("-"));
+        click("cmdSave");
+        QCOMPARE(fixture::readStore(path_).last(), (Record {"aa1b", "Pat", "-", "-"}));
+        QCOMPARE(boxes(), (QStringList {"Pat", "", ""}));
+        QCOMPARE(itemsOf(combo()).size(), 3);
+    }
+
+    void addingAStoredCallSignAgainKeepsTheFirstInCharge()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        open();
+        typeInto("Text1", QStringLiteral("K1ABC"));
+        click("cmdNew");
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "K1ABC"}));
+        QCOMPARE(combo()->currentIndex(), 1);
+        QCOMPARE(boxes(), (QStringList {"", "", ""}));
+        choose(1);
+        QCOMPARE(boxes(), K1abc.mid(1));
+        typeInto("txtAddress", QStringLiteral("Salem"));
+        click("cmdSave");
+        QCOMPARE(fixture::readStore(path_),
+            (QList<Record> {{"K1ABC", "Ann", "Salem", "14.205"}, {"K1ABC", "-", "-", "-"}}));
+        click("cmdDelete");
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {{"K1ABC", "-", "-", "-"}}));
+        QCOMPARE(itemsOf(combo()), QStringList {"K1ABC"});
+        QCOMPARE(boxes(), (QStringList {"", "", ""}));
+    }
+
+    void saveAndDeleteWithNothingSelectedTouchNothing()
+    {
+        QVERIFY(fixture::writeStore(path_, {}));
+        const QByteArray before = fixture::bytesOf(path_);
+        open();
+        typeInto("txtIcNo", QStringLiteral("Ann"));
+        click("cmdSave");
+        click("cmdDelete");
+        QCOMPARE(fixture::bytesOf(path_), before);
+        QCOMPARE(combo()->count(), 0);
+        QCOMPARE(boxes(), (QStringList {"Ann", "", ""}));
+    }
+
+    void deletingTheOnlyStationLeavesItsTextsShown()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        open();
+        click("cmdDelete");
+        QCOMPARE(fixture::readStore(path_), QList<Record> {});
+        QCOMPARE(combo()->count(), 0);
+        QCOMPARE(combo()->currentIndex(), -1);
+        QCOMPARE(boxes(), K1abc.mid(1));
+    }
+
+    void clickIntoTheAddBoxEmptiesIt()
+    {
+        Form1()->Text1->setText(QStringLiteral("DL1ABC"));
+        open();
+        QTest::mouseClick(box("Text1"), Qt::LeftButton);
+        QCOMPARE(box("Text1")->text(), QString());
+    }
+
+    void refusesTooLongTextsAndKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("call sign") << "Text1"
+                                   << "cmdNew"
+                                   << "Call Sign";
+        QTest::newRow("name") << "txtIcNo"
+                              << "cmdSave"
+                              << "Name";
+        QTest::newRow("location") << "txtAddress"
+                                  << "cmdSave"
+                                  << "Location";
+        QTest::newRow("frequency") << "txtTel"
+                                   << "cmdSave"
+                                   << "Frequency";
+    }
+    void refusesTooLongTextsAndKeepsWhatWasTyped()
+    {
+        QFETCH(QString, boxName);
+        QFETCH(QString, button);
+        QFETCH(QString, label);
+        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        const QByteArray before = fixture::bytesOf(path_);
+        open();
+        const QString tooLong(101, QLatin1Char('x'));
+        box(boxName)->setText(tooLong);
+        const QStringList shown = boxes();
+        click(button);
+        QCOMPARE(fixture::bytesOf(path_), before);
+        QCOMPARE(box(boxName)->text(), tooLong);
+        QCOMPARE(boxes(), shown);
+        QCOMPARE(itemsOf(combo()), QStringList {"K1ABC"});
+        QCOMPARE(env_->host().calls.size(), 1);
+        QVERIFY2(
+            env_->host().calls.first().contains(QStringLiteral("The %1 is 101 characters long").arg(label)),
+            qPrintable(env_->host().calls.first()));
+    }
+
+    void unusableStoreIsReportedAndLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // file bytes, a schema prefixed "sql:", or "folder"
+        QTest::newRow("garbage") << QByteArray("not a database at all\n").repeated(100);
+        QTest::newRow("older Access file") << fixture::jetHeader();
+        QTest::newRow("no Contacts table") << QByteArray("sql:CREATE TABLE Other (Name TEXT)");
+        QTest::newRow("field missing")
+            << QByteArray("sql:CREATE TABLE Contacts (Name TEXT, ICQ TEXT, Phone TEXT)");
+        QTest::newRow("folder") << QByteArray("folder");
+        QTest::newRow("unreadable") << QByteArray("unreadable");
+    }
+    void unusableStoreIsReportedAndLeftAlone()
+    {
+        QFETCH(QByteArray, content);
+        if (content == "folder") {
+            QVERIFY(QDir(env_->folder()).mkdir(QStringLiteral("contacts.mdb")));
+        } else if (content == "unreadable") {
+            if (geteuid() == 0)
+                QSKIP("file permissions do not bind the superuser");
+            QVERIFY(fixture::writeStore(path_, {K1abc}));
+        } else if (content.startsWith("sql:")) {
+            QVERIFY(fixture::writeStore(path_, {}, content.mid(4).constData()));
+        } else {
+            QVERIFY(fixture::writeBytes(path_, content));
+        }
+        const QByteArray before = fixture::bytesOf(path_);
+        if (content == "unreadable")
+            QVERIFY(QFile::setPermissions(path_, QFileDevice::Permissions()));
+
+        Form1()->Text1->setText(QStringLiteral("K1ABC"));
+        LogBookWindow *hl = open();
+        QVERIFY(hl->isVisible());
+        QCOMPARE(combo()->count(), 0);
+        QCOMPARE(box("Text1")->text(), QStringLiteral("K1ABC"));
+        QCOMPARE(env_->host().calls.size(), 1);
+        QVERIFY2(env_->host().calls.first().startsWith(
+                     QStringLiteral("message Error|The log book file \"") + path_),
+            qPrintable(env_->host().calls.first()));
+
+        // The window stays usable; each attempt to write is refused the same way.
+        click("cmdNew");
+        click("cmdSave");
+        QCOMPARE(env_->host().calls.size(), 3);
+        QCOMPARE(combo()->count(), 0);
+        QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(fixture::bytesOf(path_), before);
+        QCOMPARE(QDir(env_->folder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList {QStringLiteral("contacts.mdb")});
+    }
+
+    void aFolderWhereTheStoreCannotBeMadeIsReported()
+    {
+        if (geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+        QVERIFY(QFile::setPermissions(env_->folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        LogBookWindow *hl = open();
+        QFile::setPermissions(
+            env_->folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(hl->isVisible());
+        QVERIFY(!QFile::exists(path_));
+        QCOMPARE(env_->host().calls.size(), 1);
+        QVERIFY2(env_->host().calls.first().contains(QStringLiteral("cannot be created")),
+            qPrintable(env_->host().calls.first()));
+    }
+
+private:
+    LogBookWindow *open()
+    {
+        return qobject_cast<LogBookWindow *>(Forms::instance().Load(QStringLiteral("HL")));
+    }
+    LogBookWindow *window() const { return Forms::instance().get<LogBookWindow>(QStringLiteral("HL")); }
+    QComboBox *combo() const { return window()->findChild<QComboBox *>(QStringLiteral("cboName")); }
+    QLineEdit *box(const QString &name) const { return window()->findChild<QLineEdit *>(name); }
+    QStringList boxes() const
+    {
+        return {box(QStringLiteral("txtIcNo"))->text(), box(QStringLiteral("txtAddress"))->text(),
+            box(QStringLiteral("txtTel"))->text()};
+    }
+    void click(const QString &button) const
+    {
+        QTest::mouseClick(window()->findChild<QPushButton *>(button), Qt::LeftButton);
+    }
+    void typeInto(const QString &name, const QString &text) const
+    {
+        box(name)->clear();
+        QTest::keyClicks(box(name), text);
+    }
+    // Picks an item with the keyboard, as the operator would.
+    void choose(int index) const
+    {
+        QComboBox *list = combo();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), index);
+    }
+
+    std::unique_ptr<TestEnvironment> env_;
+    QString path_;
+};
+
+QTEST_MAIN(LogBookWindowTest)
+#include "logbookwindowtest.moc"
