@@ -1,15 +1,42 @@
 #include "lookup_address.h"
 
-// Placeholder values until the lookup work lands.
+#include <QByteArray>
+#include <QUrl>
+
 namespace lookup {
+
+namespace {
+
+const QString QrzHost = QStringLiteral("www.qrz.com");
+const QString HamCallHost = QStringLiteral("hamcall.net");
+const QString UlsqHost = QStringLiteral("www.wm7d.net");
+
+struct Engine
+{
+    const QString &caption;
+    QString addressBeforeCallSign;
+};
+
+} // namespace
+
+QString callSignForAddress(const QString &callSign)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(callSign, QByteArrayLiteral("/")));
+}
+
 QString lookupAddress(const QString &engineCaption, const QString &callSign)
 {
-    if (engineCaption == Qrz)
-        return QStringLiteral("http://www.qrz.com/detail/") + callSign;
-    if (engineCaption == HamCall)
-        return QStringLiteral("http://hamcall.net/cgi-bin/do_hamcall?entry=") + callSign;
+    const Engine engines[] = {
+        {Qrz, QStringLiteral("http://") + QrzHost + QStringLiteral("/detail/")},
+        {HamCall, QStringLiteral("http://") + HamCallHost + QStringLiteral("/cgi-bin/do_hamcall?entry=")},
+        {Ulsq, QStringLiteral("http://") + UlsqHost + QStringLiteral("/perl/ulsquery1.pl?callsign=")},
+    };
+    for (const Engine &engine : engines)
+        if (engineCaption == engine.caption)
+            return engine.addressBeforeCallSign + callSignForAddress(callSign);
     return {};
 }
+
 QString nextEngine(const QString &engineCaption)
 {
     if (engineCaption == HamCall)
@@ -18,11 +45,32 @@ QString nextEngine(const QString &engineCaption)
         return HamCall;
     return engineCaption;
 }
-QString dxSpotsAddress() { return QStringLiteral("http://hamcall.net/dxspots"); }
-QString tropoForecastAddress() { return QStringLiteral("http://www.dxinfocentre.com/tropo.html"); }
-QString classifiedsAddress() { return QStringLiteral("http://swap.qth.com/"); }
-QString emailAddress() { return QStringLiteral("sparvane@example.org"); }
-QString beaconProjectAddress() { return QStringLiteral("http://www.ncdxf.org/beacons.html"); }
+
+QString dxSpotsAddress()
+{
+    return QStringLiteral("http://") + HamCallHost + QStringLiteral("/dxspots");
+}
+
+QString tropoForecastAddress()
+{
+    return QStringLiteral("http://www.dxinfocentre.com/tropo.html");
+}
+
+QString classifiedsAddress()
+{
+    return QStringLiteral("http://swap.qth.com/");
+}
+
+QString emailAddress()
+{
+    return QStringLiteral("sparvane@sparvane.org");
+}
+
+QString beaconProjectAddress()
+{
+    return QStringLiteral("http://www.ncdxf.org/beacons.html");
+}
+
 QString gridUtilityFileName()
 {
 #ifdef Q_OS_WIN
@@ -31,4 +79,5 @@ QString gridUtilityFileName()
     return QStringLiteral("\\Locatron");
 #endif
 }
+
 } // namespace lookup

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "forms.h"
+
+class QLabel;
+class QPushButton;
+
+// The small borderless credits box the main window's "?" opens; "Return to program" closes it.
+class CreditsWindow : public FormWindow
+{
+    Q_OBJECT
+public:
+    CreditsWindow();
+
+    void Form_Load() override;
+    void Command1_Click();
+
+    QLabel *Image1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+};
+
+// The credits text, three lines naming who wrote the program.
+[[nodiscard]] QString creditsText();
