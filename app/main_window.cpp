@@ -107,7 +107,7 @@ MainWindow::MainWindow()
     buildHiddenControls();
 
     // Tab order as designed.
-    const QList<QWidget *> tabOrder{Command1, Command2, Command3, Text1,    Command4, List1,   Combo1,
+    const QList<QWidget *> tabOrder{Command1, Command2, Text1, Command3, Command4, List1, Combo1,
                                     Command5, Command6, txtLocalTime, txtUTCTime, Command8, check1,
                                     Command11, Command9, Command10, Command12, Command13};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
@@ -163,7 +163,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildClockArea()
 {
-    Label1_0 = makeLabel(this, "Label1_0", QStringLiteral("Local Time:"), twipsRect(135, 90, 1215, 255), Yellow,
+    Label1_0 = makeLabel(this, "Label1(0)", QStringLiteral("Local Time:"), twipsRect(135, 90, 1215, 255), Yellow,
                          tahoma(8.25, true));
     Label2 = makeLink(this, "Label2", QStringLiteral("HamCall DX Spots"), twipsRect(1185, 75, 1365, 195),
                       QStringLiteral("HamCall DX spots web site"), LinkGreen, tahoma(8.25, false, true));
@@ -183,7 +183,7 @@ void MainWindow::buildClockArea()
     Label6 = makeLabel(this, "Label6", QStringLiteral("Auto Time Sync"), twipsRect(1320, 795, 1215, 195), White,
                        tahoma(8.25));
     Label6->setToolTip(QStringLiteral("Sync PC clock every 24 hrs."));
-    Label1_1 = makeLabel(this, "Label1_1", QStringLiteral("UTC Time:"), twipsRect(165, 810, 1125, 255), Yellow,
+    Label1_1 = makeLabel(this, "Label1(1)", QStringLiteral("UTC Time:"), twipsRect(165, 810, 1125, 255), Yellow,
                          tahoma(8.25, true));
     txtUTCTime = makeTimeBox(this, "txtUTCTime", twipsRect(98, 1005, 2835, 255));
 }
