@@ -91,6 +91,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildBackground();
     void buildClockArea();
     void buildToolsArea();
     void buildSyncPanel();
