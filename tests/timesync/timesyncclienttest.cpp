@@ -187,7 +187,8 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::newRow("refused") << "127.0.0.1"
                                  << "Connection refused" << 10061;
-        QTest::newRow("unknown name") << "no-such-time-server.invalid"
+        // A name no resolver accepts fails at once, so the test never waits on the network's DNS.
+        QTest::newRow("unknown name") << "no such time server"
                                       << "Host not found" << 11001;
     }
     void reportsConnectionFailures()
