@@ -63,26 +63,31 @@ QString timeSeparator(const QLocale &locale)
     return separatorIn(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
 }
 
-QString localDateTimeText(const QDateTime &localNow, const QLocale &locale)
+ClockFormat clockFormat(const QLocale &locale)
 {
-    return locale.toString(localNow.date(), shortDateFormat(locale)) + QLatin1Char(' ')
-        + locale.toString(localNow.time(), longTimeFormat(locale));
+    return {locale, shortDateFormat(locale), longTimeFormat(locale), dateSeparator(locale), timeSeparator(locale)};
 }
 
-ClockTexts clockTexts(const QDateTime &now, const QLocale &locale)
+QString localDateTimeText(const QDateTime &localNow, const ClockFormat &format)
+{
+    return format.locale.toString(localNow.date(), format.shortDate) + QLatin1Char(' ')
+        + format.locale.toString(localNow.time(), format.longTime);
+}
+
+ClockTexts clockTexts(const QDateTime &now, const ClockFormat &format)
 {
     // One reading, whole seconds: the local text and the UTC text always show the same instant.
     const qint64 seconds = now.toSecsSinceEpoch();
     const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 
-    const QString ds = dateSeparator(locale);
-    const QString ts = timeSeparator(locale);
+    const QString &ds = format.dateSeparator;
+    const QString &ts = format.timeSeparator;
     const QTime t = utc.time();
     auto twoDigits = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
     const QString hms = twoDigits(t.hour()) + ts + twoDigits(t.minute()) + ts + twoDigits(t.second());
     const QDate d = utc.date();
     const QString date = QString::number(d.month()) + ds + QString::number(d.day()) + ds
         + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
-    return {localDateTimeText(local, locale), date + QStringLiteral("  ") + hms, hms};
+    return {localDateTimeText(local, format), date + QStringLiteral("  ") + hms, hms};
 }

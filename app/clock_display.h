@@ -17,8 +17,19 @@ struct ClockTexts
 // gives none (the C/POSIX locale).
 [[nodiscard]] QLocale regionalLocale();
 
-[[nodiscard]] QString localDateTimeText(const QDateTime &localNow, const QLocale &locale);
-[[nodiscard]] ClockTexts clockTexts(const QDateTime &now, const QLocale &locale);
+// The regional forms the clock writes with, worked out once rather than at every tick.
+struct ClockFormat
+{
+    QLocale locale;
+    QString shortDate;     // with a four-digit year: "M/d/yyyy"
+    QString longTime;      // without a time-zone name: "h:mm:ss AP"
+    QString dateSeparator; // "/"
+    QString timeSeparator; // ":"
+};
+[[nodiscard]] ClockFormat clockFormat(const QLocale &locale);
+
+[[nodiscard]] QString localDateTimeText(const QDateTime &localNow, const ClockFormat &format);
+[[nodiscard]] ClockTexts clockTexts(const QDateTime &now, const ClockFormat &format);
 
 // The separators the regional settings put between date fields and between time fields.
 [[nodiscard]] QString dateSeparator(const QLocale &locale);

@@ -31,6 +31,7 @@ constexpr int ClientHeight = 2835;     // twips
 
 MainWindow::MainWindow()
     : FormWindow(QStringLiteral("Form1"))
+    , clockFormat_(clockFormat(regionalLocale()))
     , autoSync_(new AutoSync)
 {
     setWindowTitle(QStringLiteral("Sparvane"));
@@ -106,7 +107,7 @@ void MainWindow::Form_Load()
     show();
     setOuterWidth(NarrowOuterWidth);
     centreOnScreen(this);
-    txtLocalTime->setText(localDateTimeText(wallClock().now(), regionalLocale()));
+    txtLocalTime->setText(localDateTimeText(wallClock().now(), clockFormat_));
     Command4->setFocus();
     Combo1->addItems(timeServers());
     Combo1->setCurrentIndex(0);
@@ -128,7 +129,7 @@ void MainWindow::CloseAll()
 
 void MainWindow::Timer1_Timer()
 {
-    const ClockTexts texts = clockTexts(wallClock().now(), regionalLocale());
+    const ClockTexts texts = clockTexts(wallClock().now(), clockFormat_);
     txtLocalTime->setText(texts.local);
     txtUTCTime->setText(texts.utc);
     setWindowTitle(texts.caption);

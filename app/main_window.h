@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock_display.h"
 #include "forms.h"
 
 class QCheckBox;
@@ -99,6 +100,7 @@ private:
     void setOuterWidth(int twipsWidth);
     void openForm(const QString &name);
 
+    const ClockFormat clockFormat_;
     AutoSync *autoSync_ = nullptr;
 };
 

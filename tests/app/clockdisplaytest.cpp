@@ -79,7 +79,7 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QDateTime, instant);
         ZoneScope inZone(zone);
-        const ClockTexts texts = clockTexts(instant, QLocale(locale));
+        const ClockTexts texts = clockTexts(instant, clockFormat(QLocale(locale)));
         QTEST(texts.local, "local");
         QTEST(texts.utc, "utc");
         QTEST(texts.caption, "caption");
@@ -90,7 +90,7 @@ private slots:
         // The suite runs under LC_ALL=C.
         const QLocale locale = regionalLocale();
         ZoneScope inZone("UTC");
-        QCOMPARE(clockTexts(utcAt(2004, 7, 16, 17, 3, 9), locale).local, QStringLiteral("7/16/2004 5:03:09 PM"));
+        QCOMPARE(clockTexts(utcAt(2004, 7, 16, 17, 3, 9), clockFormat(locale)).local, QStringLiteral("7/16/2004 5:03:09 PM"));
     }
 };
 
