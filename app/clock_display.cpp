@@ -65,7 +65,8 @@ QString timeSeparator(const QLocale &locale)
 
 ClockFormat clockFormat(const QLocale &locale)
 {
-    return {locale, shortDateFormat(locale), longTimeFormat(locale), dateSeparator(locale), timeSeparator(locale)};
+    return {locale, shortDateFormat(locale), longTimeFormat(locale), dateSeparator(locale),
+        timeSeparator(locale)};
 }
 
 QString localDateTimeText(const QDateTime &localNow, const ClockFormat &format)

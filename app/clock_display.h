@@ -8,8 +8,8 @@
 // the UTC date and time, and the UTC time alone for the caption (which the taskbar shows).
 struct ClockTexts
 {
-    QString local;   // regional short date, one blank, regional long time: "7/16/2004 5:03:09 PM"
-    QString utc;     // "M/D/YYYY  HH:MM:SS" with the regional separators: "7/16/2004  22:03:09"
+    QString local; // regional short date, one blank, regional long time: "7/16/2004 5:03:09 PM"
+    QString utc; // "M/D/YYYY  HH:MM:SS" with the regional separators: "7/16/2004  22:03:09"
     QString caption; // "HH:MM:SS": "22:03:09"
 };
 
@@ -21,8 +21,8 @@ struct ClockTexts
 struct ClockFormat
 {
     QLocale locale;
-    QString shortDate;     // with a four-digit year: "M/d/yyyy"
-    QString longTime;      // without a time-zone name: "h:mm:ss AP"
+    QString shortDate; // with a four-digit year: "M/d/yyyy"
+    QString longTime; // without a time-zone name: "h:mm:ss AP"
     QString dateSeparator; // "/"
     QString timeSeparator; // ":"
 };

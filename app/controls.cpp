@@ -38,7 +38,8 @@ void registerBundledFonts()
     done = true;
     // Wine's bold Tahoma is left out on purpose: its hinting thins the stems back to regular at
     // 9 pt and up, while the emboldened regular face stays bold at every size.
-    const QStringList folders{QStringLiteral("/usr/share/wine/fonts"), QStringLiteral("/usr/lib/wine/fonts")};
+    const QStringList folders {
+        QStringLiteral("/usr/share/wine/fonts"), QStringLiteral("/usr/lib/wine/fonts")};
     QStringList families;
     for (const QString &folder : folders) {
         for (const char *file : {"tahoma.ttf", "ms_sans_serif.ttf"}) {
@@ -53,10 +54,10 @@ void registerBundledFonts()
     // Stand-ins with close widths for the families that no free font ships under their own name.
     QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed")});
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
-    QFont::insertSubstitutions(QStringLiteral("Small Fonts"),
-                               {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"), {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+    QFont::insertSubstitutions(
+        QStringLiteral("Small Fonts"), {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
 }
 
 void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background)
@@ -75,7 +76,7 @@ void setColours(QWidget *widget, const QColor &text, std::optional<QColor> backg
 }
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometryInTwips,
-                  const QColor &textColour, const QFont &font, std::optional<QColor> background)
+    const QColor &textColour, const QFont &font, std::optional<QColor> background)
 {
     auto *label = placeChild<QLabel>(parent, name, geometryInTwips);
     label->setText(text);
@@ -87,7 +88,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect 
 }
 
 Shape::Shape(QWidget *parent, const char *name, QRect geometryInTwips, std::optional<QColor> border,
-             std::optional<QColor> fill)
+    std::optional<QColor> fill)
     : QWidget(parent)
     , border_(border)
     , fill_(fill)
@@ -108,8 +109,8 @@ void Shape::paintEvent(QPaintEvent *)
     }
 }
 
-QLabel *makePicture(QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource,
-                    bool stretched)
+QLabel *makePicture(
+    QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource, bool stretched)
 {
     auto *picture = placeChild<QLabel>(parent, name, geometryInTwips);
     picture->setPixmap(QPixmap(resource));

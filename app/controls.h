@@ -8,7 +8,6 @@
 
 #include <optional>
 
-
 class QLabel;
 
 #include <QIcon>
@@ -25,8 +24,8 @@ class QLabel;
 
 // The design's font families, asked for by name; fontconfig's aliases and the families registered
 // by registerBundledFonts() stand in where the originals are missing.
-[[nodiscard]] QFont designFont(const QString &family, qreal pointSize, bool bold = false,
-                               bool underline = false);
+[[nodiscard]] QFont designFont(
+    const QString &family, qreal pointSize, bool bold = false, bool underline = false);
 // Registers fonts with Tahoma's and MS Sans Serif's metrics where the system has them outside
 // fontconfig's search path (Debian's fonts-wine) and maps the design families onto what is installed.
 void registerBundledFonts();
@@ -35,8 +34,7 @@ void registerBundledFonts();
 void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background = std::nullopt);
 
 // Places a child at a twips position and names it.
-template<typename W>
-W *placeChild(QWidget *parent, const char *name, QRect geometryInTwips)
+template <typename W> W *placeChild(QWidget *parent, const char *name, QRect geometryInTwips)
 {
     auto *widget = new W(parent);
     widget->setObjectName(QString::fromLatin1(name));
@@ -46,14 +44,14 @@ W *placeChild(QWidget *parent, const char *name, QRect geometryInTwips)
 
 // A label as the window designs use them: transparent unless given a background.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometryInTwips,
-                  const QColor &textColour, const QFont &font, std::optional<QColor> background = std::nullopt);
+    const QColor &textColour, const QFont &font, std::optional<QColor> background = std::nullopt);
 
 // A rectangle framing a group of controls: a one-pixel border and, if given, a solid fill.
 class Shape : public QWidget
 {
 public:
     Shape(QWidget *parent, const char *name, QRect geometryInTwips, std::optional<QColor> border,
-          std::optional<QColor> fill);
+        std::optional<QColor> fill);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -64,5 +62,5 @@ private:
 };
 
 // A picture control stretched to its size, lowest in the window unless placed otherwise.
-QLabel *makePicture(QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource,
-                    bool stretched = true);
+QLabel *makePicture(
+    QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource, bool stretched = true);

@@ -84,11 +84,12 @@ void Forms::unload(FormWindow *form)
     if (!form || form->unloading_)
         return;
     form->unloading_ = true;
-    struct DiscardOnExit {
+    struct DiscardOnExit
+    {
         Forms *forms;
         FormWindow *form;
         ~DiscardOnExit() { forms->discard(form); }
-    } discardOnExit{this, form};
+    } discardOnExit {this, form};
     form->Form_QueryUnload();
 }
 
@@ -158,13 +159,13 @@ void recentreHorizontally(QWidget *window)
 {
     const QRect screen = screenGeometryFor(window);
     window->move(screen.x() + centredLeft(screen.width(), window->frameGeometry().width()),
-                 window->frameGeometry().top());
+        window->frameGeometry().top());
 }
 
 void centreOnScreen(QWidget *window)
 {
     const QRect screen = screenGeometryFor(window);
     const QSize size = window->frameGeometry().size();
-    window->move(screen.x() + (screen.width() - size.width()) / 2,
-                 screen.y() + (screen.height() - size.height()) / 2);
+    window->move(
+        screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2);
 }

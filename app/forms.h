@@ -22,9 +22,9 @@ public:
     [[nodiscard]] QString formName() const { return objectName(); }
 
     // Load reaction: runs once, when the window is loaded.
-    virtual void Form_Load() {}
+    virtual void Form_Load() { }
     // Close reaction: runs on every close request (close box, system menu, CloseAll); never refuses.
-    virtual void Form_QueryUnload() {}
+    virtual void Form_QueryUnload() { }
 
     // Unloads this window, as its own "close" buttons do.
     void Unload();
@@ -52,8 +52,7 @@ public:
 
     // The window's instance; the first reference creates it (not yet loaded).
     FormWindow *get(const QString &name);
-    template<typename T>
-    T *get(const QString &name)
+    template <typename T> T *get(const QString &name)
     {
         if (!isDefined(name))
             define(name, [] { return new T; });

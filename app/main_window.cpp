@@ -24,8 +24,8 @@
 namespace {
 
 constexpr int NarrowOuterWidth = 3120; // twips
-constexpr int WideOuterWidth = 6375;   // twips
-constexpr int ClientHeight = 2835;     // twips
+constexpr int WideOuterWidth = 6375; // twips
+constexpr int ClientHeight = 2835; // twips
 
 } // namespace
 
@@ -37,7 +37,7 @@ MainWindow::MainWindow()
     setWindowTitle(QStringLiteral("Sparvane"));
     setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setAutoFillBackground(true);
     setColours(this, QColor(0xFF, 0xFF, 0xFF), QColor(0x80, 0x80, 0x80));
 
@@ -48,14 +48,14 @@ MainWindow::MainWindow()
     buildHiddenControls();
 
     // Tab order as designed.
-    const QList<QWidget *> tabOrder{Command1, Command2, Text1, Command3, Command4, List1, Combo1,
-                                    Command5, Command6, txtLocalTime, txtUTCTime, Command8, check1,
-                                    Command11, Command9, Command10, Command12, Command13};
+    const QList<QWidget *> tabOrder {Command1, Command2, Text1, Command3, Command4, List1, Combo1, Command5,
+        Command6, txtLocalTime, txtUTCTime, Command8, check1, Command11, Command9, Command10, Command12,
+        Command13};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
-    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label4),
-                       static_cast<QWidget *>(Label7), static_cast<QWidget *>(Label8),
-                       static_cast<QWidget *>(Label10), static_cast<QWidget *>(Image3)})
+    for (QWidget *w :
+        {static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label7),
+            static_cast<QWidget *>(Label8), static_cast<QWidget *>(Label10), static_cast<QWidget *>(Image3)})
         w->setFocusPolicy(Qt::NoFocus);
 
     Timer1 = new WallClockTimer(1000, 3, this);
@@ -69,7 +69,7 @@ MainWindow::MainWindow()
     Winsock1Client = new TimeSyncClient(this);
     connect(Winsock1Client, &TimeSyncClient::logCleared, List1, &QListWidget::clear);
     connect(Winsock1Client, &TimeSyncClient::lineLogged, List1,
-            [this](const QString &line) { List1->addItem(line); });
+        [this](const QString &line) { List1->addItem(line); });
     connect(Winsock1Client, &TimeSyncClient::successLogged, List1, [this] {
         if (List1->count() > 0)
             List1->scrollToItem(List1->item(List1->count() - 1), QAbstractItemView::PositionAtTop);
@@ -235,7 +235,7 @@ void MainWindow::Command3_Click()
     Command4->setFocus();
     if (Text1->text().isEmpty()) {
         host().messageBox(QStringLiteral("You must enter a call sign...\r\nPress OK to continue."), QString(),
-                          HostServices::MessageIcon::Information);
+            HostServices::MessageIcon::Information);
         Text1->setFocus();
         return;
     }

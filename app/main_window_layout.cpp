@@ -25,8 +25,8 @@ QFont tahoma(qreal size, bool bold = false, bool underline = false)
     return designFont(QStringLiteral("Tahoma"), size, bold, underline);
 }
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, QRect geometry,
-                        const QString &tooltip = {})
+QPushButton *makeButton(
+    QWidget *parent, const char *name, const QString &caption, QRect geometry, const QString &tooltip = {})
 {
     auto *button = placeChild<QPushButton>(parent, name, geometry);
     button->setText(caption);
@@ -48,7 +48,7 @@ QLineEdit *makeTimeBox(QWidget *parent, const char *name, QRect geometry)
 }
 
 ClickableLabel *makeLink(QWidget *parent, const char *name, const QString &caption, QRect geometry,
-                         const QString &tooltip, const QColor &colour, const QFont &font)
+    const QString &tooltip, const QColor &colour, const QFont &font)
 {
     auto *label = placeChild<ClickableLabel>(parent, name, geometry);
     label->setText(caption);
@@ -66,7 +66,8 @@ void MainWindow::buildBackground()
 {
     // Lowest first: the background tiles, then the frames, then the controls.
     Image1 = makePicture(this, "Image1", twipsRect(0, 15, 3075, 2835), QStringLiteral(":/pictures/tile.png"));
-    Image2 = makePicture(this, "Image2", twipsRect(3030, 0, 3270, 2835), QStringLiteral(":/pictures/tile.png"));
+    Image2
+        = makePicture(this, "Image2", twipsRect(3030, 0, 3270, 2835), QStringLiteral(":/pictures/tile.png"));
     new Shape(this, "Shape3", twipsRect(45, 45, 2940, 1290), White, std::nullopt);
     new Shape(this, "Shape4", twipsRect(2535, 600, 375, 390), LightGrey, QColor(0x00, 0xC0, 0x00));
     new Shape(this, "Shape1", twipsRect(45, 1380, 2940, 765), White, std::nullopt);
@@ -82,14 +83,15 @@ void MainWindow::buildBackground()
 
 void MainWindow::buildClockArea()
 {
-    Label1_0 = makeLabel(this, "Label1(0)", QStringLiteral("Local Time:"), twipsRect(135, 90, 1215, 255), Yellow,
-                         tahoma(8.25, true));
+    Label1_0 = makeLabel(this, "Label1(0)", QStringLiteral("Local Time:"), twipsRect(135, 90, 1215, 255),
+        Yellow, tahoma(8.25, true));
     Label2 = makeLink(this, "Label2", QStringLiteral("HamCall DX Spots"), twipsRect(1185, 75, 1365, 195),
-                      QStringLiteral("HamCall DX spots web site"), LinkGreen, tahoma(8.25, false, true));
+        QStringLiteral("HamCall DX spots web site"), LinkGreen, tahoma(8.25, false, true));
     Command8 = makeButton(this, "Command8", QStringLiteral("?"), twipsRect(2670, 75, 270, 210));
     txtLocalTime = makeTimeBox(this, "txtLocalTime", twipsRect(105, 285, 2835, 270));
-    Label4 = makeLink(this, "Label4", QStringLiteral("Tropospheric Ducting Forecast"), twipsRect(210, 570, 2400, 210),
-                      QStringLiteral("Velnor's Tropospheric Ducting Forecast"), LinkGreen, tahoma(8.25, false, true));
+    Label4 = makeLink(this, "Label4", QStringLiteral("Tropospheric Ducting Forecast"),
+        twipsRect(210, 570, 2400, 210), QStringLiteral("Velnor's Tropospheric Ducting Forecast"), LinkGreen,
+        tahoma(8.25, false, true));
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image3 = placeChild<ClickableLabel>(this, "Image3", twipsRect(2550, 630, 360, 345));
     Image3->setPixmap(QPixmap(QStringLiteral(":/pictures/clock.png")));
@@ -99,18 +101,18 @@ void MainWindow::buildClockArea()
     check1->setFont(designFont(QStringLiteral("Small Fonts"), 6.75));
     check1->setToolTip(QStringLiteral("Sync clock every 24 hrs."));
     setColours(check1, LightGrey, QColor(0x00, 0x80, 0x00));
-    Label6 = makeLabel(this, "Label6", QStringLiteral("Auto Time Sync"), twipsRect(1320, 795, 1215, 195), White,
-                       tahoma(8.25));
+    Label6 = makeLabel(this, "Label6", QStringLiteral("Auto Time Sync"), twipsRect(1320, 795, 1215, 195),
+        White, tahoma(8.25));
     Label6->setToolTip(QStringLiteral("Sync PC clock every 24 hrs."));
-    Label1_1 = makeLabel(this, "Label1(1)", QStringLiteral("UTC Time:"), twipsRect(165, 810, 1125, 255), Yellow,
-                         tahoma(8.25, true));
+    Label1_1 = makeLabel(this, "Label1(1)", QStringLiteral("UTC Time:"), twipsRect(165, 810, 1125, 255),
+        Yellow, tahoma(8.25, true));
     txtUTCTime = makeTimeBox(this, "txtUTCTime", twipsRect(98, 1005, 2835, 255));
 }
 
 void MainWindow::buildToolsArea()
 {
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Call Sign Search:"), twipsRect(135, 1455, 1860, 225), Yellow,
-                       tahoma(8.25, true));
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Call Sign Search:"), twipsRect(135, 1455, 1860, 225),
+        Yellow, tahoma(8.25, true));
     Text1 = placeChild<QLineEdit>(this, "Text1", twipsRect(1560, 1425, 1350, 270));
     Text1->setText(QStringLiteral("N0CALL"));
     Text1->setAlignment(Qt::AlignCenter);
@@ -118,19 +120,19 @@ void MainWindow::buildToolsArea()
     setColours(Text1, QColor(0x00, 0x00, 0xFF), LightGrey);
     Command11 = makeButton(this, "Command11", QStringLiteral("Log Book"), twipsRect(150, 1800, 975, 255));
     Label10 = makeLink(this, "Label10", lookup::Qrz, twipsRect(1230, 1815, 795, 270),
-                       QStringLiteral("Click to Choose Call Sign Search engine."), Yellow, tahoma(8.25, true));
+        QStringLiteral("Click to Choose Call Sign Search engine."), Yellow, tahoma(8.25, true));
     Label10->setCursor(Qt::ArrowCursor);
     Command3 = makeButton(this, "Command3", QStringLiteral("Search"), twipsRect(2100, 1800, 795, 255));
-    Command9 = makeButton(this, "Command9", QStringLiteral("NCDXF Beacon Monitor"), twipsRect(90, 2220, 2865, 300),
-                          QStringLiteral("NCDXF/IARU Beacon Transmission Monitor"));
+    Command9 = makeButton(this, "Command9", QStringLiteral("NCDXF Beacon Monitor"),
+        twipsRect(90, 2220, 2865, 300), QStringLiteral("NCDXF/IARU Beacon Transmission Monitor"));
     Label8 = makeLink(this, "Label8", lookup::classifiedsAddress(), twipsRect(45, 2580, 1635, 195),
-                      QStringLiteral("QTH Ham Classifieds"), LinkGreen, tahoma(8.25, false, true));
+        QStringLiteral("QTH Ham Classifieds"), LinkGreen, tahoma(8.25, false, true));
     Command10 = makeButton(this, "Command10", QStringLiteral("Locatron"), twipsRect(1740, 2580, 780, 240),
-                           QStringLiteral("Grid Square Utility"));
-    Command12 = makeButton(this, "Command12", QStringLiteral("T"), twipsRect(2565, 2580, 180, 240),
-                           QStringLiteral("Texas Map"));
+        QStringLiteral("Grid Square Utility"));
+    Command12 = makeButton(
+        this, "Command12", QStringLiteral("T"), twipsRect(2565, 2580, 180, 240), QStringLiteral("Texas Map"));
     Command13 = makeButton(this, "Command13", QStringLiteral("G"), twipsRect(2775, 2580, 180, 240),
-                           QStringLiteral("US Grid Square Map"));
+        QStringLiteral("US Grid Square Map"));
 }
 
 void MainWindow::buildSyncPanel()
@@ -144,14 +146,15 @@ void MainWindow::buildSyncPanel()
     List1->setFont(tahoma(8.25));
     setColours(List1, Black, LightGrey);
     Command6 = makeButton(this, "Command6", QStringLiteral("< Back <"), twipsRect(3150, 1575, 1245, 300));
-    Command5 = makeButton(this, "Command5", QStringLiteral("Synchronize Time"), twipsRect(4500, 1575, 1620, 300));
+    Command5
+        = makeButton(this, "Command5", QStringLiteral("Synchronize Time"), twipsRect(4500, 1575, 1620, 300));
     Label9 = makeLabel(this, "Label9",
-                       QStringLiteral("This program is freeware. Please share it with your friends. Thanks."),
-                       twipsRect(3420, 2040, 2475, 420), QColor(0xC0, 0xFF, 0xC0), tahoma(8.25));
+        QStringLiteral("This program is freeware. Please share it with your friends. Thanks."),
+        twipsRect(3420, 2040, 2475, 420), QColor(0xC0, 0xFF, 0xC0), tahoma(8.25));
     Label9->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label9->setWordWrap(true);
     Label7 = makeLink(this, "Label7", lookup::emailAddress(), twipsRect(3525, 2475, 2250, 255),
-                      QStringLiteral("email N0CALL"), White, tahoma(9));
+        QStringLiteral("email N0CALL"), White, tahoma(9));
 }
 
 void MainWindow::buildHiddenControls()
@@ -164,4 +167,3 @@ void MainWindow::buildHiddenControls()
     Command2 = makeButton(this, "Command2", QStringLiteral("<"), twipsRect(3195, 5220, 375, 375));
     Command2->hide();
 }
-

@@ -28,7 +28,7 @@ void QtHostServices::startProgram(const QString &path)
 void QtHostServices::messageBox(const QString &text, const QString &title, MessageIcon icon)
 {
     QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
-                    title.isEmpty() ? QCoreApplication::applicationName() : title, text, QMessageBox::Ok);
+        title.isEmpty() ? QCoreApplication::applicationName() : title, text, QMessageBox::Ok);
     box.exec();
 }
 

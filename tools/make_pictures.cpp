@@ -26,7 +26,8 @@ QImage clockIcon(int size)
     for (int h = 0; h < 12; ++h) {
         const qreal a = qDegreesToRadians(h * 30.0);
         const qreal inner = radius * (h % 3 == 0 ? 0.72 : 0.82);
-        p.drawLine(centre + QPointF(qSin(a), -qCos(a)) * inner, centre + QPointF(qSin(a), -qCos(a)) * radius * 0.92);
+        p.drawLine(
+            centre + QPointF(qSin(a), -qCos(a)) * inner, centre + QPointF(qSin(a), -qCos(a)) * radius * 0.92);
     }
     auto hand = [&](qreal degrees, qreal length, const QPen &pen) {
         const qreal a = qDegreesToRadians(degrees);
@@ -60,8 +61,9 @@ QImage backgroundTile()
             const double v = sum / 9.0 - 0.5; // about -0.2 .. 0.2
             const double fine = noise[y * n + x] - 0.5;
             const int shade = static_cast<int>(v * 60 + fine * 14);
-            image.setPixel(x, y, qRgb(qBound(0, 0x5A + shade, 255), qBound(0, 0x66 + shade, 255),
-                                      qBound(0, 0x7C + shade, 255)));
+            image.setPixel(x, y,
+                qRgb(qBound(0, 0x5A + shade, 255), qBound(0, 0x66 + shade, 255),
+                    qBound(0, 0x7C + shade, 255)));
         }
     return image;
 }

@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
     main->Image3_Click();
     ok &= save(main, out, QStringLiteral("Form1-wide"));
     for (const QString &name : {QStringLiteral("Form2"), QStringLiteral("Form3"), QStringLiteral("HL"),
-                                QStringLiteral("Form4"), QStringLiteral("Form5")}) {
+             QStringLiteral("Form4"), QStringLiteral("Form5")}) {
         if (!forms.isDefined(name))
             continue;
         FormWindow *form = forms.Load(name);

@@ -28,8 +28,8 @@ void report(const char *name, std::vector<qint64> values)
         return;
     std::sort(values.begin(), values.end());
     std::printf("%-22s ticks %4zu  lateness ms: min %lld  median %lld  max %lld\n", name, values.size(),
-                static_cast<long long>(values.front()), static_cast<long long>(values[values.size() / 2]),
-                static_cast<long long>(values.back()));
+        static_cast<long long>(values.front()), static_cast<long long>(values[values.size() / 2]),
+        static_cast<long long>(values.back()));
 }
 
 } // namespace

@@ -49,28 +49,38 @@ private slots:
 
         const QString us = QStringLiteral("en_US");
         QTest::newRow("afternoon") << QByteArray("UTC") << us << utcAt(2004, 7, 16, 17, 3, 9, 870)
-                                   << "7/16/2004 5:03:09 PM" << "7/16/2004  17:03:09" << "17:03:09";
-        QTest::newRow("hour below ten, single-digit day") << QByteArray("UTC") << us << utcAt(2004, 7, 4, 5, 3, 9)
-                                                          << "7/4/2004 5:03:09 AM" << "7/4/2004  05:03:09"
-                                                          << "05:03:09";
+                                   << "7/16/2004 5:03:09 PM"
+                                   << "7/16/2004  17:03:09"
+                                   << "17:03:09";
+        QTest::newRow("hour below ten, single-digit day")
+            << QByteArray("UTC") << us << utcAt(2004, 7, 4, 5, 3, 9) << "7/4/2004 5:03:09 AM"
+            << "7/4/2004  05:03:09"
+            << "05:03:09";
         QTest::newRow("local evening is the next UTC day")
             << QByteArray("America/New_York") << us << utcAt(2004, 7, 17, 1, 0, 0) << "7/16/2004 9:00:00 PM"
-            << "7/17/2004  01:00:00" << "01:00:00";
+            << "7/17/2004  01:00:00"
+            << "01:00:00";
         QTest::newRow("local morning is the previous UTC day")
             << QByteArray("Asia/Tokyo") << us << utcAt(2004, 12, 31, 20, 30, 0) << "1/1/2005 5:30:00 AM"
-            << "12/31/2004  20:30:00" << "20:30:00";
+            << "12/31/2004  20:30:00"
+            << "20:30:00";
         QTest::newRow("last second before daylight saving")
             << QByteArray("America/New_York") << us << utcAt(2004, 4, 4, 6, 59, 59) << "4/4/2004 1:59:59 AM"
-            << "4/4/2004  06:59:59" << "06:59:59";
+            << "4/4/2004  06:59:59"
+            << "06:59:59";
         QTest::newRow("first second of daylight saving")
             << QByteArray("America/New_York") << us << utcAt(2004, 4, 4, 7, 0, 0) << "4/4/2004 3:00:00 AM"
-            << "4/4/2004  07:00:00" << "07:00:00";
+            << "4/4/2004  07:00:00"
+            << "07:00:00";
         QTest::newRow("German separators keep month/day/year")
-            << QByteArray("UTC") << QStringLiteral("de_DE") << utcAt(2004, 7, 4, 5, 3, 9) << "04.07.2004 05:03:09"
-            << "7.4.2004  05:03:09" << "05:03:09";
-        QTest::newRow("Finnish time separator")
-            << QByteArray("UTC") << QStringLiteral("fi_FI") << utcAt(2004, 7, 16, 17, 3, 9) << "16.7.2004 17.03.09"
-            << "7.16.2004  17.03.09" << "17.03.09";
+            << QByteArray("UTC") << QStringLiteral("de_DE") << utcAt(2004, 7, 4, 5, 3, 9)
+            << "04.07.2004 05:03:09"
+            << "7.4.2004  05:03:09"
+            << "05:03:09";
+        QTest::newRow("Finnish time separator") << QByteArray("UTC") << QStringLiteral("fi_FI")
+                                                << utcAt(2004, 7, 16, 17, 3, 9) << "16.7.2004 17.03.09"
+                                                << "7.16.2004  17.03.09"
+                                                << "17.03.09";
     }
 
     void formatsOneReading()
@@ -90,7 +100,8 @@ private slots:
         // The suite runs under LC_ALL=C.
         const QLocale locale = regionalLocale();
         ZoneScope inZone("UTC");
-        QCOMPARE(clockTexts(utcAt(2004, 7, 16, 17, 3, 9), clockFormat(locale)).local, QStringLiteral("7/16/2004 5:03:09 PM"));
+        QCOMPARE(clockTexts(utcAt(2004, 7, 16, 17, 3, 9), clockFormat(locale)).local,
+            QStringLiteral("7/16/2004 5:03:09 PM"));
     }
 };
 

@@ -54,9 +54,8 @@ private:
 
     void define(const QString &name, bool failsToUnload = false)
     {
-        Forms::instance().define(name, [this, name, failsToUnload] {
-            return new JournalForm(name, journal, failsToUnload);
-        });
+        Forms::instance().define(
+            name, [this, name, failsToUnload] { return new JournalForm(name, journal, failsToUnload); });
     }
 
 private slots:
@@ -79,8 +78,8 @@ private slots:
         define(QStringLiteral("Form2"));
         FormWindow *form = Forms::instance().Load(QStringLiteral("Form2"));
         QCOMPARE(Forms::instance().Load(QStringLiteral("Form2")), form);
-        QCOMPARE(journal, QStringList{QStringLiteral("load Form2")});
-        QCOMPARE(Forms::instance().loaded(), QList<FormWindow *>{form});
+        QCOMPARE(journal, QStringList {QStringLiteral("load Form2")});
+        QCOMPARE(Forms::instance().loaded(), QList<FormWindow *> {form});
     }
 
     void unloadingDiscardsTheInstance()
@@ -94,8 +93,9 @@ private slots:
         QTRY_VERIFY(first.isNull());
         FormWindow *second = Forms::instance().Load(QStringLiteral("Form2"));
         QVERIFY(second);
-        QCOMPARE(journal, (QStringList{QStringLiteral("load Form2"), QStringLiteral("unload Form2"),
-                                       QStringLiteral("load Form2")}));
+        QCOMPARE(journal,
+            (QStringList {
+                QStringLiteral("load Form2"), QStringLiteral("unload Form2"), QStringLiteral("load Form2")}));
     }
 
     void closeBoxRunsTheCloseReactionAndUnloads()
@@ -112,7 +112,8 @@ private slots:
     void closeAllUnloadsNewestFirstPastAFailure()
     {
         TestEnvironment env;
-        Forms::instance().define(QStringLiteral("Form1"), [this] { return new HubForm(QStringLiteral("Form1"), journal); });
+        Forms::instance().define(
+            QStringLiteral("Form1"), [this] { return new HubForm(QStringLiteral("Form1"), journal); });
         define(QStringLiteral("Form2"));
         define(QStringLiteral("HL"), true);
         define(QStringLiteral("Form3"));
@@ -124,9 +125,10 @@ private slots:
 
         Forms::instance().existing(QStringLiteral("Form1"))->close();
 
-        QCOMPARE(journal, (QStringList{QStringLiteral("unload Form1"), QStringLiteral("unload Form4"),
-                                       QStringLiteral("unload Form3"), QStringLiteral("unload HL"),
-                                       QStringLiteral("unload Form2")}));
+        QCOMPARE(journal,
+            (QStringList {QStringLiteral("unload Form1"), QStringLiteral("unload Form4"),
+                QStringLiteral("unload Form3"), QStringLiteral("unload HL"),
+                QStringLiteral("unload Form2")}));
         QVERIFY(Forms::instance().loaded().isEmpty());
         QCOMPARE(ended.count(), 1);
     }
