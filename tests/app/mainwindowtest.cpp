@@ -1,3 +1,5 @@
+#include "beacon_monitor_form.h"
+#include "log_book.h"
 #include "main_window.h"
 #include "test_environment.h"
 #include "time_servers.h"
@@ -103,6 +105,39 @@ private slots:
         QFETCH(int, screen);
         QFETCH(int, window);
         QTEST(centredLeft(screen, window), "left");
+    }
+
+    void beaconMonitorButtonRestoresTheMonitorAndMinimisesEachTime()
+    {
+        TestEnvironment env;
+        MainWindow *form = loadMainWindow();
+        defineBeaconMonitor();
+        form->Command9_Click();
+        QPointer<FormWindow> monitor = Forms::instance().existing(QStringLiteral("Form3"));
+        QVERIFY(monitor && monitor->isVisible());
+        QCOMPARE(env.host().calls, QStringList {QStringLiteral("minimise")});
+
+        monitor->showMinimized();
+        form->Command9_Click();
+        QCOMPARE(Forms::instance().existing(QStringLiteral("Form3")), monitor.data());
+        QVERIFY(!(monitor->windowState() & Qt::WindowMinimized));
+        QCOMPARE(env.host().calls, (QStringList {QStringLiteral("minimise"), QStringLiteral("minimise")}));
+    }
+
+    void logBookButtonLeavesAnOpenLogBookAlone()
+    {
+        TestEnvironment env;
+        MainWindow *form = loadMainWindow();
+        defineLogBookWindow();
+        form->Command11_Click();
+        QPointer<FormWindow> logBook = Forms::instance().existing(QStringLiteral("HL"));
+        QVERIFY(logBook && logBook->isVisible());
+        logBook->showMinimized();
+
+        form->Command11_Click();
+        QCOMPARE(Forms::instance().existing(QStringLiteral("HL")), logBook.data());
+        QVERIFY(logBook->windowState() & Qt::WindowMinimized);
+        QCOMPARE(Forms::instance().loaded().size(), 2);
     }
 
     void closingTheMainWindowUnloadsEverything()
