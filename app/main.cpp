@@ -13,7 +13,6 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     registerBundledFonts();
 
-    defineMainWindow();
     defineLogBookWindow();
     defineBeaconMonitor();
     defineAuxiliaryWindows();
@@ -25,6 +24,6 @@ int main(int argc, char *argv[])
             main->close();
     });
 
-    Forms::instance().Load(QStringLiteral("Form1"));
+    loadMainWindow();
     return QApplication::exec();
 }

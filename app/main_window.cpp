@@ -307,3 +307,9 @@ void defineMainWindow()
 {
     Forms::instance().define(QStringLiteral("Form1"), [] { return new MainWindow; });
 }
+
+MainWindow *loadMainWindow()
+{
+    defineMainWindow();
+    return qobject_cast<MainWindow *>(Forms::instance().Load(QStringLiteral("Form1")));
+}

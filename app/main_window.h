@@ -108,3 +108,5 @@ private:
 MainWindow *Form1();
 // Registers the main window with the window registry.
 void defineMainWindow();
+// Registers and loads the main window, as the program does at start.
+MainWindow *loadMainWindow();

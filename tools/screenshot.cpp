@@ -38,13 +38,12 @@ int main(int argc, char *argv[])
     for (const QString &file : QDir(programFolder).entryList({QStringLiteral("*.txt")}, QDir::Files))
         QFile::copy(QDir(programFolder).filePath(file), QDir(scratch.path()).filePath(file));
 
-    defineMainWindow();
     defineLogBookWindow();
     defineBeaconMonitor();
     defineAuxiliaryWindows();
 
     Forms &forms = Forms::instance();
-    MainWindow *main = qobject_cast<MainWindow *>(forms.Load(QStringLiteral("Form1")));
+    MainWindow *main = loadMainWindow();
     main->Timer1_Timer();
     bool ok = save(main, out, QStringLiteral("Form1-narrow"));
     main->Image3_Click();

@@ -18,13 +18,6 @@ class MainWindowTest : public QObject
 {
     Q_OBJECT
 
-private:
-    static MainWindow *loadMainWindow()
-    {
-        defineMainWindow();
-        return qobject_cast<MainWindow *>(Forms::instance().Load(QStringLiteral("Form1")));
-    }
-
 private slots:
     void startsWithEntryNineShownAndAutoSyncOn()
     {

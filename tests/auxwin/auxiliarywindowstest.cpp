@@ -41,8 +41,7 @@ private slots:
     void init()
     {
         env_ = std::make_unique<TestEnvironment>();
-        defineMainWindow();
-        Forms::instance().Load(QStringLiteral("Form1"));
+        loadMainWindow();
         defineAuxiliaryWindows();
         main_ = Form1();
         calls().clear();

@@ -74,8 +74,7 @@ bool isGreen(const QWidget *widget, QPalette::ColorRole role)
 BeaconMonitor *BeaconMonitorTest::open()
 {
     env_ = std::make_unique<TestEnvironment>(QDateTime(Day, QTime(17, 3, 9)));
-    defineMainWindow();
-    Forms::instance().Load(QStringLiteral("Form1"));
+    loadMainWindow();
     defineBeaconMonitor();
     monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
     return monitor_;

@@ -47,8 +47,7 @@ private slots:
     {
         env_ = std::make_unique<TestEnvironment>();
         path_ = QDir(env_->folder()).filePath(QStringLiteral("contacts.mdb"));
-        defineMainWindow();
-        Forms::instance().Load(QStringLiteral("Form1"));
+        loadMainWindow();
         defineLogBookWindow();
     }
     void cleanup() { env_.reset(); }

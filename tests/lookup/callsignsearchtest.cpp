@@ -25,8 +25,7 @@ private slots:
     void init()
     {
         env_ = std::make_unique<TestEnvironment>();
-        defineMainWindow();
-        Forms::instance().Load(QStringLiteral("Form1"));
+        loadMainWindow();
         main_ = Form1();
         QVERIFY(box() && search() && engine());
         calls().clear();

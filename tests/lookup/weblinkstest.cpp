@@ -34,8 +34,7 @@ private slots:
     void init()
     {
         env_ = std::make_unique<TestEnvironment>();
-        defineMainWindow();
-        Forms::instance().Load(QStringLiteral("Form1"));
+        loadMainWindow();
         main_ = Form1();
         main_->Image3_Click(); // the e-mail link lies in the sync panel
         calls().clear();

@@ -24,8 +24,7 @@ struct LoadedMainWindow
     LoadedMainWindow()
         : server({{Server::send(QByteArray::fromHex("BC17C200")), Server::close()}})
     {
-        defineMainWindow();
-        window = qobject_cast<MainWindow *>(Forms::instance().Load(QStringLiteral("Form1")));
+        window = loadMainWindow();
         window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
         window->Winsock1Client->setServerPort(server.port());
         exchanges = std::make_unique<QSignalSpy>(window->Winsock1Client, &TimeSyncClient::logCleared);
