@@ -22,7 +22,7 @@ MapWindow::MapWindow(const Design &design)
     : FormWindow(design.formName)
 {
     setWindowTitle(design.caption);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/clock.png")));
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twips(design.clientTwips.width()), twips(design.clientTwips.height()));

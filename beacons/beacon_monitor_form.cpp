@@ -76,7 +76,7 @@ BeaconMonitor::BeaconMonitor()
     : FormWindow(QStringLiteral("Form3"))
 {
     setWindowTitle(QStringLiteral("NCDXF/IARU Beacon Transmission Monitor"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/clock.png")));
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setAutoFillBackground(true);
