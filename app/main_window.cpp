@@ -1,6 +1,5 @@
 #include "main_window.h"
 
-#include "auto_sync.h"
 #include "clickable_label.h"
 #include "clock_display.h"
 #include "controls.h"
@@ -32,7 +31,6 @@ constexpr int ClientHeight = 2835; // twips
 MainWindow::MainWindow()
     : FormWindow(QStringLiteral("Form1"))
     , clockFormat_(clockFormat(regionalLocale()))
-    , autoSync_(new AutoSync)
 {
     setWindowTitle(QStringLiteral("Sparvane"));
     setWindowIcon(programIcon());
@@ -53,10 +51,8 @@ MainWindow::MainWindow()
         Command13};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
-    for (QWidget *w :
-        {static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label4), static_cast<QWidget *>(Label7),
-            static_cast<QWidget *>(Label8), static_cast<QWidget *>(Label10), static_cast<QWidget *>(Image3)})
-        w->setFocusPolicy(Qt::NoFocus);
+    for (ClickableLabel *label : {Label2, Label4, Label7, Label8, Label10, Image3})
+        label->setFocusPolicy(Qt::NoFocus);
 
     Timer1 = new WallClockTimer(1000, 3, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -95,11 +91,6 @@ MainWindow::MainWindow()
 
     setFixedHeight(twips(ClientHeight));
     resize(twips(NarrowOuterWidth - 90), twips(ClientHeight));
-}
-
-MainWindow::~MainWindow()
-{
-    delete autoSync_;
 }
 
 void MainWindow::Form_Load()
@@ -143,13 +134,13 @@ void MainWindow::Command5_Click()
 
 void MainWindow::Timer2_Timer()
 {
-    if (autoSync_->Timer2_Timer(check1->isChecked()))
+    if (autoSync_.Timer2_Timer(check1->isChecked()))
         Command5_Click();
 }
 
 int MainWindow::syncTicks() const
 {
-    return autoSync_->SyncTicks;
+    return autoSync_.SyncTicks;
 }
 
 void MainWindow::check1_Click()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auto_sync.h"
 #include "clock_display.h"
 #include "forms.h"
 
@@ -12,7 +13,6 @@ class QPushButton;
 class TimeSyncClient;
 class WallClockTimer;
 class QTimer;
-class AutoSync;
 class ClickableLabel;
 
 // The start-up window and hub: the clock, the sync panel, the call-sign search, the links and the
@@ -22,7 +22,6 @@ class MainWindow : public FormWindow
     Q_OBJECT
 public:
     MainWindow();
-    ~MainWindow() override;
 
     void Form_Load() override;
     void Form_QueryUnload() override;
@@ -101,7 +100,7 @@ private:
     void openForm(const QString &name);
 
     const ClockFormat clockFormat_;
-    AutoSync *autoSync_ = nullptr;
+    AutoSync autoSync_;
 };
 
 // The global instance of the main window.
