@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -86,36 +88,76 @@ StoreError unusableFile(const QString &path, const SqliteError &error)
     return unusableFile(path, reasonFor(error));
 }
 
-// Opens an existing store and makes sure it holds the table and fields the log book works on.
-// Nothing is written: a file that fails the check stays exactly as it was.
-class OpenStore
+// Refuses a value the table cannot hold, naming the field as the operator sees it.
+void checkSize(int fieldIndex, const QString &value, const QString &whatIsKept)
 {
-public:
-    explicit OpenStore(const QString &path)
-        : db_(openExisting(path))
+    if (value.size() <= ContactsStore::FieldSize)
+        return;
+    throw StoreError(LogBookTitle,
+        QStringLiteral("The %1 is %2 characters long; the log book keeps at most %3 characters "
+                       "in each field.\n\nPlease shorten it. %4")
+            .arg(QString::fromLatin1(Fields[fieldIndex].label))
+            .arg(value.size())
+            .arg(ContactsStore::FieldSize)
+            .arg(whatIsKept));
+}
+
+// When and how large the file was last written: another program that replaces or rewrites the file
+// changes it.
+struct FileStamp
+{
+    std::filesystem::file_time_type written {};
+    std::uintmax_t size = 0;
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+FileStamp stampOf(const QString &path)
+{
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    std::error_code error;
+    FileStamp stamp;
+    stamp.written = std::filesystem::last_write_time(file, error);
+    stamp.size = std::filesystem::file_size(file, error);
+    return stamp;
+}
+
+} // namespace
+
+// The open file and, for every call sign, the rowids of its records in table order.
+struct ContactsStore::Connection
+{
+    Connection(const QString &path, quint64 &readingsCount)
+        : db(openExisting(path))
+        , stamp(stampOf(path))
+        , readings(readingsCount)
     {
         checkSchema(path);
     }
 
-    SqliteDatabase &db() { return db_; }
-
-private:
     static SqliteDatabase openExisting(const QString &path)
     {
-        if (QFileInfo(path).isDir())
+        const QFileInfo file(path);
+        if (file.isDir())
             throw unusableFile(path, QStringLiteral("it is a folder, not a database file"));
+        // A file the operator marked read-only is only ever read, whoever runs the program.
+        const bool markedReadOnly = file.exists() && !(file.permissions() & QFileDevice::WriteOwner);
         try {
-            return SqliteDatabase(path, SqliteDatabase::OpenMode::ExistingFile);
+            return SqliteDatabase(path,
+                markedReadOnly ? SqliteDatabase::OpenMode::ReadOnlyFile
+                               : SqliteDatabase::OpenMode::ExistingFile);
         } catch (const SqliteError &error) {
             throw unusableFile(path, error);
         }
     }
 
+    // The table and fields the log book works on must be there. Nothing is written: a file that
+    // fails the check stays exactly as it was.
     void checkSchema(const QString &path)
     {
         QStringList columns;
         try {
-            SqliteStatement info(db_, "SELECT name FROM pragma_table_info('Contacts')");
+            SqliteStatement info(db, "SELECT name FROM pragma_table_info('Contacts')");
             while (info.step())
                 columns << info.text(0);
         } catch (const SqliteError &error) {
@@ -135,36 +177,89 @@ private:
                     .arg(missing.join(QStringLiteral(", "))));
     }
 
-    SqliteDatabase db_;
+    // Every call sign in table order, read from one state of the file, noting where each starts.
+    QStringList readRecords()
+    {
+        std::optional<SqliteTransaction> snapshot;
+        if (!db.inTransaction())
+            snapshot.emplace(db, SqliteTransaction::Kind::Read);
+        QStringList names;
+        recordsOf.clear();
+        SqliteStatement read(db, "SELECT rowid, Name FROM Contacts ORDER BY rowid");
+        while (read.step()) {
+            names << read.text(1);
+            Records &records = recordsOf[names.constLast()];
+            if (records.count++ == 0)
+                records.first = read.integer(0);
+        }
+        version = db.dataVersion();
+        if (snapshot)
+            snapshot->commit();
+        read_ = true;
+        ++readings;
+        return names;
+    }
+
+    // Reads the records again when another program has changed the file since they were read.
+    void keepCurrent()
+    {
+        if (!read_ || db.dataVersion() != version)
+            readRecords();
+    }
+
+    // The rowid of the first record with the call sign, compared byte for byte.
+    std::optional<qint64> firstRow(const QString &callSign)
+    {
+        keepCurrent();
+        const auto records = recordsOf.constFind(callSign);
+        if (records == recordsOf.cend())
+            return std::nullopt;
+        return records->first;
+    }
+
+    void added(const QString &callSign, qint64 row)
+    {
+        Records &records = recordsOf[callSign];
+        if (records.count++ == 0 || row < records.first)
+            records.first = row;
+    }
+
+    // Forgets the first record with the call sign, which has just been deleted; the next one, if
+    // any, is looked up from there on.
+    void deletedFirst(const QString &callSign)
+    {
+        const auto records = recordsOf.find(callSign);
+        if (records == recordsOf.end())
+            return;
+        if (--records->count == 0) {
+            recordsOf.erase(records);
+            return;
+        }
+        SqliteStatement next(db,
+            "SELECT rowid FROM Contacts WHERE rowid > ?1 AND Name = ?2 COLLATE BINARY ORDER BY rowid LIMIT "
+            "1");
+        next.bind(1, records->first).bind(2, callSign);
+        if (next.step())
+            records->first = next.integer(0);
+        else
+            recordsOf.erase(records);
+    }
+
+    // Where a call sign's records start, and how many there are.
+    struct Records
+    {
+        qint64 first = 0;
+        qint64 count = 0;
+    };
+
+    SqliteDatabase db;
+    // The file as this connection last saw or left it.
+    FileStamp stamp;
+    QHash<QString, Records> recordsOf;
+    qint64 version = 0;
+    bool read_ = false;
+    quint64 &readings;
 };
-
-// Refuses a value the table cannot hold, naming the field as the operator sees it.
-void checkSize(int fieldIndex, const QString &value, const QString &whatIsKept)
-{
-    if (value.size() <= ContactsStore::FieldSize)
-        return;
-    throw StoreError(LogBookTitle,
-        QStringLiteral("The %1 is %2 characters long; the log book keeps at most %3 characters "
-                       "in each field.\n\nPlease shorten it. %4")
-            .arg(QString::fromLatin1(Fields[fieldIndex].label))
-            .arg(value.size())
-            .arg(ContactsStore::FieldSize)
-            .arg(whatIsKept));
-}
-
-// The rowid of the first record with the call sign, compared byte for byte whatever collation the
-// table declares.
-std::optional<qint64> firstMatchRow(SqliteDatabase &db, const QString &callSign)
-{
-    SqliteStatement scan(
-        db, "SELECT rowid FROM Contacts WHERE Name = ?1 COLLATE BINARY ORDER BY rowid LIMIT 1");
-    scan.bind(1, callSign);
-    if (!scan.step())
-        return std::nullopt;
-    return scan.integer(0);
-}
-
-} // namespace
 
 StoreError::StoreError(QString title, QString text)
     : std::runtime_error(text.toStdString())
@@ -176,6 +271,35 @@ StoreError::StoreError(QString title, QString text)
 ContactsStore::ContactsStore(QString path)
     : path_(std::move(path))
 {
+}
+
+ContactsStore::~ContactsStore() = default;
+
+ContactsStore::Connection &ContactsStore::connection() const
+{
+    // A file replaced or rewritten by another program is opened and checked afresh.
+    if (connection_ && stampOf(path_) != connection_->stamp)
+        connection_.reset();
+    if (!connection_)
+        connection_ = std::make_unique<Connection>(path_, readings_);
+    return *connection_;
+}
+
+template <typename Operation> auto ContactsStore::withConnection(Operation operation) const
+{
+    Connection &open = connection();
+    try {
+        // Whatever this operation writes is the store's own doing, not another program's.
+        const auto restamp = qScopeGuard([&] {
+            if (connection_)
+                connection_->stamp = stampOf(path_);
+        });
+        return operation(open);
+    } catch (const SqliteError &error) {
+        // Whatever went wrong, the next request starts from a freshly opened and checked file.
+        connection_.reset();
+        throw unusableFile(path_, error);
+    }
 }
 
 QString ContactsStore::defaultPath()
@@ -225,48 +349,37 @@ void ContactsStore::BuildDB()
 
 QStringList ContactsStore::callSigns() const
 {
-    OpenStore store(path_);
-    try {
-        QStringList names;
-        SqliteStatement read(store.db(), "SELECT Name FROM Contacts ORDER BY rowid");
-        while (read.step())
-            names << read.text(0);
-        return names;
-    } catch (const SqliteError &error) {
-        throw unusableFile(path_, error);
-    }
+    return withConnection([](Connection &open) { return open.readRecords(); });
 }
 
 std::optional<StationDetails> ContactsStore::firstMatch(const QString &callSign) const
 {
-    OpenStore store(path_);
-    try {
-        SqliteStatement scan(store.db(),
-            "SELECT ICQ, Address, Phone FROM Contacts WHERE Name = ?1 COLLATE BINARY "
-            "ORDER BY rowid LIMIT 1");
-        scan.bind(1, callSign);
-        if (!scan.step())
+    return withConnection([&](Connection &open) -> std::optional<StationDetails> {
+        const std::optional<qint64> row = open.firstRow(callSign);
+        if (!row)
             return std::nullopt;
-        return StationDetails {scan.text(0), scan.text(1), scan.text(2)};
-    } catch (const SqliteError &error) {
-        throw unusableFile(path_, error);
-    }
+        SqliteStatement read(open.db, "SELECT ICQ, Address, Phone FROM Contacts WHERE rowid = ?1");
+        read.bind(1, *row);
+        if (!read.step())
+            return std::nullopt;
+        return StationDetails {read.text(0), read.text(1), read.text(2)};
+    });
 }
 
 void ContactsStore::append(const QString &callSign)
 {
     checkSize(0, callSign, QStringLiteral("Nothing has been added."));
-    OpenStore store(path_);
-    try {
-        SqliteTransaction transaction(store.db());
+    withConnection([&](Connection &open) {
+        SqliteTransaction transaction(open.db);
+        open.keepCurrent();
         SqliteStatement insert(
-            store.db(), "INSERT INTO Contacts (Name, ICQ, Address, Phone) VALUES (?1, ?2, ?2, ?2)");
+            open.db, "INSERT INTO Contacts (Name, ICQ, Address, Phone) VALUES (?1, ?2, ?2, ?2)");
         insert.bind(1, callSign).bind(2, Placeholder);
         insert.run();
+        const qint64 row = open.db.lastInsertRowId();
         transaction.commit();
-    } catch (const SqliteError &error) {
-        throw unusableFile(path_, error);
-    }
+        open.added(callSign, row);
+    });
 }
 
 bool ContactsStore::updateFirstMatch(const QString &callSign, const StationDetails &details)
@@ -275,37 +388,37 @@ bool ContactsStore::updateFirstMatch(const QString &callSign, const StationDetai
     checkSize(1, details.icq, nothingSaved);
     checkSize(2, details.address, nothingSaved);
     checkSize(3, details.phone, nothingSaved);
-    OpenStore store(path_);
-    try {
-        SqliteTransaction transaction(store.db());
-        const std::optional<qint64> row = firstMatchRow(store.db(), callSign);
+    return withConnection([&](Connection &open) {
+        SqliteTransaction transaction(open.db);
+        const std::optional<qint64> row = open.firstRow(callSign);
         if (!row)
             return false;
         SqliteStatement update(
-            store.db(), "UPDATE Contacts SET ICQ = ?1, Address = ?2, Phone = ?3 WHERE rowid = ?4");
+            open.db, "UPDATE Contacts SET ICQ = ?1, Address = ?2, Phone = ?3 WHERE rowid = ?4");
         update.bind(1, details.icq).bind(2, details.address).bind(3, details.phone).bind(4, *row);
         update.run();
         transaction.commit();
         return true;
-    } catch (const SqliteError &error) {
-        throw unusableFile(path_, error);
-    }
+    });
 }
 
 bool ContactsStore::deleteFirstMatch(const QString &callSign)
 {
-    OpenStore store(path_);
-    try {
-        SqliteTransaction transaction(store.db());
-        const std::optional<qint64> row = firstMatchRow(store.db(), callSign);
+    return withConnection([&](Connection &open) {
+        SqliteTransaction transaction(open.db);
+        const std::optional<qint64> row = open.firstRow(callSign);
         if (!row)
             return false;
-        SqliteStatement remove(store.db(), "DELETE FROM Contacts WHERE rowid = ?1");
+        SqliteStatement remove(open.db, "DELETE FROM Contacts WHERE rowid = ?1");
         remove.bind(1, *row);
         remove.run();
+        open.deletedFirst(callSign);
         transaction.commit();
         return true;
-    } catch (const SqliteError &error) {
-        throw unusableFile(path_, error);
-    }
+    });
+}
+
+quint64 ContactsStore::readings() const
+{
+    return readings_;
 }

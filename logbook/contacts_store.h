@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -32,9 +33,11 @@ struct StationDetails
 };
 
 // The log book's stations in table "Contacts" (Name, ICQ, Address, Phone) of one database file.
-// Every operation opens the file, works and closes it again; every change is one committed
-// transaction, so a crash leaves either the old or the new record. A file that is not a usable log
-// book is reported and never written, truncated or rebuilt.
+// The file is opened on first use and stays open; every change is one committed transaction, so a
+// crash leaves either the old or the new record. Which records carry which call sign is kept in
+// memory, so finding a station costs no table scan; when another program changes the file, that
+// knowledge is read again before it is used. A file that is not a usable log book is reported and
+// never written, truncated or rebuilt; a file marked read-only is read but never written.
 class ContactsStore
 {
 public:
@@ -44,6 +47,9 @@ public:
     static constexpr QStringView Placeholder = u"-";
 
     explicit ContactsStore(QString path);
+    ~ContactsStore();
+    ContactsStore(const ContactsStore &) = delete;
+    ContactsStore &operator=(const ContactsStore &) = delete;
 
     // "contacts.mdb" in the application folder.
     [[nodiscard]] static QString defaultPath();
@@ -67,6 +73,19 @@ public:
     // Deletes the first record with the call sign, and only that one; false when there is none.
     bool deleteFirstMatch(const QString &callSign);
 
+    // How many times the records have been read from the file. It moves on with callSigns, and
+    // when another program's change made the store read them again: a list built from an earlier
+    // reading may then be out of date.
+    [[nodiscard]] quint64 readings() const;
+
 private:
+    struct Connection;
+    // The open file, opened and checked on first use; a failure leaves nothing open and throws.
+    Connection &connection() const;
+    // Runs an operation on the open file; a database failure closes it and is reported as StoreError.
+    template <typename Operation> auto withConnection(Operation operation) const;
+
     QString path_;
+    mutable std::unique_ptr<Connection> connection_;
+    mutable quint64 readings_ = 0;
 };

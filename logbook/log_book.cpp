@@ -176,6 +176,7 @@ void LogBookWindow::LoadDB()
     if (!withStore([&] { callSigns = store_.callSigns(); }))
         return;
     callSigns_->setStringList(order_.sorted(std::move(callSigns)));
+    listedReading_ = store_.readings();
     selectFirst();
 }
 
@@ -239,9 +240,18 @@ void LogBookWindow::cmdSave_Click()
 
 void LogBookWindow::cmdDelete_Click()
 {
-    if (!withStore([&] { store_.deleteFirstMatch(cboName->currentText()); }))
+    const int current = cboName->currentIndex();
+    bool deleted = false;
+    if (!withStore([&] { deleted = store_.deleteFirstMatch(cboName->currentText()); }))
         return;
-    LoadDB();
+    // The list is what the store holds less the deleted station, unless another program changed
+    // the file meanwhile: then it is read afresh.
+    if (!deleted || current < 0 || store_.readings() != listedReading_) {
+        LoadDB();
+        return;
+    }
+    callSigns_->removeRow(current);
+    selectFirst();
 }
 
 void LogBookWindow::Text1_Click()

@@ -67,6 +67,8 @@ private:
     QStringListModel *callSigns_ = nullptr;
     ContactsStore store_;
     CallSignOrder order_;
+    // The store's reading the list was built from.
+    quint64 listedReading_ = 0;
 };
 
 // Registers the Log Book window "HL" with the window registry.

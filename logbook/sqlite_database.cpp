@@ -19,7 +19,7 @@ SqliteError::SqliteError(int code, int systemErrno, const QString &message)
 
 SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode)
 {
-    int flags = SQLITE_OPEN_READWRITE;
+    int flags = mode == OpenMode::ReadOnlyFile ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::NewFile)
         flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
@@ -46,6 +46,22 @@ void SqliteDatabase::execute(const char *sql)
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
+}
+
+qint64 SqliteDatabase::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+bool SqliteDatabase::inTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+qint64 SqliteDatabase::dataVersion()
+{
+    SqliteStatement version(*this, "PRAGMA data_version");
+    return version.step() ? version.integer(0) : 0;
 }
 
 void SqliteDatabase::fail(int code) const
@@ -119,10 +135,10 @@ qint64 SqliteStatement::integer(int column) const
     return sqlite3_column_int64(stmt_, column);
 }
 
-SqliteTransaction::SqliteTransaction(SqliteDatabase &db)
+SqliteTransaction::SqliteTransaction(SqliteDatabase &db, Kind kind)
     : db_(db)
 {
-    db_.execute("BEGIN IMMEDIATE");
+    db_.execute(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
 }
 
 SqliteTransaction::~SqliteTransaction()

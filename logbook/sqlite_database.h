@@ -33,6 +33,7 @@ class SqliteDatabase
 public:
     enum class OpenMode {
         ExistingFile, // read and write an existing file; never creates one
+        ReadOnlyFile, // only read an existing file
         NewFile, // may create the file (the caller has made sure it is absent)
     };
 
@@ -43,6 +44,13 @@ public:
 
     // Runs statements that take no parameters and return no rows.
     void execute(const char *sql);
+
+    // The rowid the last INSERT on this connection gave its record.
+    [[nodiscard]] qint64 lastInsertRowId() const;
+    // Whether a transaction is open on this connection.
+    [[nodiscard]] bool inTransaction() const;
+    // Changes whenever another connection has committed a change to the file since the last call.
+    [[nodiscard]] qint64 dataVersion();
 
     sqlite3 *handle() const { return db_; }
     [[noreturn]] void fail(int code) const;
@@ -77,12 +85,15 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
-// A write transaction that takes the file's write lock at once and is rolled back unless committed,
-// so a failure half-way leaves the file as it was.
+// A transaction, rolled back unless committed, so a failure half-way leaves the file as it was. A
+// write transaction takes the file's write lock at once; a read transaction sees one state of the
+// file throughout.
 class SqliteTransaction
 {
 public:
-    explicit SqliteTransaction(SqliteDatabase &db);
+    enum class Kind { Read, Write };
+
+    explicit SqliteTransaction(SqliteDatabase &db, Kind kind = Kind::Write);
     ~SqliteTransaction();
     SqliteTransaction(const SqliteTransaction &) = delete;
     SqliteTransaction &operator=(const SqliteTransaction &) = delete;

@@ -150,6 +150,57 @@ private slots:
         QCOMPARE(store.callSigns(), (QStringList {"K1ABC", "K1ABC", "zz9zz"}));
     }
 
+    void deletingEqualCallSignsOneByOneReachesEachInTableOrder()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw, K1abcAgain, k1abcLower}));
+        ContactsStore store(path_);
+        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), detailsOf(K1abc));
+        store.append(QStringLiteral("K1ABC"));
+        QVERIFY(store.deleteFirstMatch(QStringLiteral("K1ABC")));
+        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), detailsOf(K1abcAgain));
+        QVERIFY(store.deleteFirstMatch(QStringLiteral("K1ABC")));
+        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), (StationDetails {"-", "-", "-"}));
+        QVERIFY(store.deleteFirstMatch(QStringLiteral("K1ABC")));
+        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), std::nullopt);
+        QVERIFY(!store.deleteFirstMatch(QStringLiteral("K1ABC")));
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {W1aw, k1abcLower}));
+    }
+
+    // Another program writes to the file while the store has it open: in place, or by replacing it.
+    void followsChangesMadeByAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("replaceFile");
+        QTest::newRow("changed in place") << false;
+        QTest::newRow("file replaced") << true;
+    }
+    void followsChangesMadeByAnotherProgram()
+    {
+        QFETCH(bool, replaceFile);
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        ContactsStore store(path_);
+        QCOMPARE(store.callSigns(), (QStringList {"K1ABC", "W1AW"}));
+        const quint64 reading = store.readings();
+
+        if (replaceFile) {
+            QVERIFY(QFile::remove(path_));
+            QVERIFY(fixture::writeStore(path_, {K1abcAgain, K1abc}));
+        } else {
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open(path_.toUtf8().constData(), &other), SQLITE_OK);
+            QVERIFY(fixture::execute(other, QStringLiteral("DELETE FROM Contacts")));
+            QVERIFY(fixture::execute(other,
+                QStringLiteral("INSERT INTO Contacts VALUES ('K1ABC', 'Bob', 'Maine', '7.040'), "
+                               "('K1ABC', 'Ann', 'Boston', '14.205')")));
+            sqlite3_close(other);
+        }
+
+        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), detailsOf(K1abcAgain));
+        QCOMPARE(store.firstMatch(QStringLiteral("W1AW")), std::nullopt);
+        QVERIFY(store.readings() > reading);
+        QVERIFY(store.deleteFirstMatch(QStringLiteral("K1ABC")));
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc}));
+    }
+
     void refusesTextsLongerThanTheFieldSize_data()
     {
         QTest::addColumn<int>("field"); // 0 call sign (append), 1-3 the details (update)

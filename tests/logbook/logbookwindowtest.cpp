@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
 
@@ -314,6 +315,11 @@ private slots:
             << QByteArray("sql:CREATE TABLE Contacts (Name TEXT, ICQ TEXT, Phone TEXT)");
         QTest::newRow("folder") << QByteArray("folder");
         QTest::newRow("unreadable") << QByteArray("unreadable");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("random bytes") << randomBytes(64 * 1024);
+        QTest::newRow("random bytes behind a database header")
+            << QByteArray("SQLite format 3\0", 16) + randomBytes(16 * 1024);
+        QTest::newRow("truncated store") << QByteArray("truncated");
     }
     void unusableStoreIsReportedAndLeftAlone()
     {
@@ -326,6 +332,10 @@ private slots:
             QVERIFY(fixture::writeStore(path_, {K1abc}));
         } else if (content.startsWith("sql:")) {
             QVERIFY(fixture::writeStore(path_, {}, content.mid(4).constData()));
+        } else if (content == "truncated") {
+            QVERIFY(fixture::writeStore(path_, QList<Record>(3000, K1abc)));
+            const QByteArray whole = fixture::bytesOf(path_);
+            QVERIFY(fixture::writeBytes(path_, whole.left(whole.size() / 2)));
         } else {
             QVERIFY(fixture::writeBytes(path_, content));
         }
@@ -354,6 +364,32 @@ private slots:
             QStringList {QStringLiteral("contacts.mdb")});
     }
 
+    void aStoreMarkedReadOnlyIsShownButNeverWritten()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        const QByteArray before = fixture::bytesOf(path_);
+        QVERIFY(QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+
+        open();
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "W1AW"}));
+        QCOMPARE(boxes(), K1abc.mid(1));
+        QVERIFY(env_->host().calls.isEmpty());
+
+        box("Text1")->setText(QStringLiteral("N0NEW"));
+        click("cmdNew");
+        typeInto("txtTel", QStringLiteral("7.1"));
+        click("cmdSave");
+        click("cmdDelete");
+        QCOMPARE(env_->host().calls.size(), 3);
+        for (const QString &call : std::as_const(env_->host().calls))
+            QVERIFY2(call.startsWith(QStringLiteral("message Error|"))
+                    && call.contains(QStringLiteral("read-only")),
+                qPrintable(call));
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "W1AW"}));
+        QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(fixture::bytesOf(path_), before);
+    }
+
     void aFolderWhereTheStoreCannotBeMadeIsReported()
     {
         if (geteuid() == 0)
@@ -370,6 +406,14 @@ private slots:
     }
 
 private:
+    static QByteArray randomBytes(int size)
+    {
+        QRandomGenerator generator(20261212);
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = static_cast<char>(generator.bounded(256));
+        return bytes;
+    }
     LogBookWindow *open()
     {
         return qobject_cast<LogBookWindow *>(Forms::instance().Load(QStringLiteral("HL")));
