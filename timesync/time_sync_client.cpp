@@ -4,13 +4,19 @@
 #include "time_protocol.h"
 #include "winsock.h"
 
+#include <QTimer>
+
 #include <cstdint>
 
 TimeSyncClient::TimeSyncClient(QObject *parent)
     : QObject(parent)
     , Winsock1(new Winsock(this))
+    , dataLineGate_(new QTimer(this))
     , serverPort_(TimeProtocol::Port)
 {
+    dataLineGate_->setSingleShot(true);
+    dataLineGate_->setInterval(DataLineIntervalMs);
+    connect(dataLineGate_, &QTimer::timeout, this, &TimeSyncClient::logArrivals);
     connect(Winsock1, &Winsock::connected, this, &TimeSyncClient::Winsock1_Connect);
     connect(Winsock1, &Winsock::dataArrival, this, &TimeSyncClient::Winsock1_DataArrival);
     connect(Winsock1, &Winsock::closed, this, &TimeSyncClient::Winsock1_Close);
@@ -25,6 +31,9 @@ void TimeSyncClient::start(const QString &server)
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));
     ServerReply.clear();
+    dataLineGate_->stop();
+    dataLines_ = 0;
+    unloggedBytes_ = 0;
     // An exchange still open is dropped without a word; its later events never arrive.
     if (Winsock1->State() != Winsock::sckClosed)
         Winsock1->Close();
@@ -36,6 +45,8 @@ void TimeSyncClient::start(const QString &server)
 void TimeSyncClient::closeConnection()
 {
     Winsock1->Close();
+    dataLineGate_->stop();
+    unloggedBytes_ = 0;
 }
 
 void TimeSyncClient::Winsock1_Connect()
@@ -47,12 +58,32 @@ void TimeSyncClient::Winsock1_DataArrival(int bytesTotal)
 {
     const QByteArray data = Winsock1->GetData();
     ServerReply.append(data.left(std::max<qsizetype>(0, KeptReplyBytes - ServerReply.size())));
-    log(QStringLiteral("      data received: ") + QStringLiteral("    (") + QString::number(bytesTotal)
+    unloggedBytes_ += bytesTotal;
+    if (!dataLineGate_->isActive())
+        logArrivals();
+}
+
+void TimeSyncClient::logArrivals()
+{
+    if (unloggedBytes_ == 0)
+        return;
+    log(QStringLiteral("      data received: ") + QStringLiteral("    (") + QString::number(unloggedBytes_)
         + QStringLiteral(" bytes)"));
+    unloggedBytes_ = 0;
+    if (++dataLines_ >= DataLinesInFull)
+        dataLineGate_->start();
+}
+
+// What arrived and is not logged yet comes before the exchange's closing lines.
+void TimeSyncClient::endArrivals()
+{
+    logArrivals();
+    dataLineGate_->stop();
 }
 
 void TimeSyncClient::Winsock1_Close()
 {
+    endArrivals();
     log(QStringLiteral("   closing connection"));
     Winsock1->Close();
     log(QStringLiteral("   sockets closed"));
@@ -61,6 +92,7 @@ void TimeSyncClient::Winsock1_Close()
 
 void TimeSyncClient::Winsock1_Error(int number, const QString &description)
 {
+    endArrivals();
     log(QStringLiteral("   error received: ") + description);
     log(QStringLiteral("   error received: ") + QString::number(number));
     if (static_cast<std::int16_t>(number) > 0) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
 class Winsock;
 
 // One Time-protocol (RFC 868) exchange at a time with the server the operator picked: connect to
@@ -16,6 +17,10 @@ public:
     // The reply keeps at most this many bytes: enough to tell a reply that is too long from a
     // valid one, however much a misbehaving server sends.
     static constexpr int KeptReplyBytes = 8;
+    // Every arrival has a data line of its own up to this many; after that, arrivals are added up and
+    // logged at most once per DataLineIntervalMs, so a server that streams cannot flood the log.
+    static constexpr int DataLinesInFull = 8;
+    static constexpr int DataLineIntervalMs = 1000;
 
     explicit TimeSyncClient(QObject *parent = nullptr);
     ~TimeSyncClient() override;
@@ -46,9 +51,14 @@ signals:
 
 private:
     void log(const QString &line);
+    void logArrivals();
+    void endArrivals();
     void SetClock(QByteArray reply);
 
     Winsock *Winsock1 = nullptr;
+    QTimer *dataLineGate_ = nullptr; // runs while a further data line has to wait
+    int dataLines_ = 0;
+    qint64 unloggedBytes_ = 0;
     QByteArray ServerReply;
     quint16 serverPort_;
 };

@@ -4,6 +4,14 @@
 
 #include <limits>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The socket never holds more than this many unread bytes; a server that streams waits for the
@@ -100,6 +108,9 @@ QByteArray Winsock::GetData()
 
 void Winsock::onConnected()
 {
+#ifdef Q_OS_LINUX
+    connection_ = ::fcntl(int(socket_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+#endif
     state_ = sckConnected;
     limit_->start(timeLimitMs_); // now for the reply
     emit connected();
@@ -129,8 +140,35 @@ void Winsock::onDisconnected()
         return; // closed meanwhile by the data handler
     limit_->stop();
     socket->disconnect(this);
+    if (resetByServer()) {
+        raiseError(wsaConnectionReset, QStringLiteral("Connection reset by peer"));
+        return;
+    }
+    releaseConnection();
     state_ = sckClosing;
     emit closed();
+}
+
+bool Winsock::resetByServer() const
+{
+#ifdef Q_OS_LINUX
+    // After an orderly close the connection waits for this end to close too; after a reset it is gone.
+    tcp_info info {};
+    socklen_t size = sizeof info;
+    return connection_ >= 0 && ::getsockopt(connection_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0
+        && info.tcpi_state == TCP_CLOSE;
+#else
+    return false;
+#endif
+}
+
+void Winsock::releaseConnection()
+{
+#ifdef Q_OS_LINUX
+    if (connection_ >= 0)
+        ::close(connection_);
+#endif
+    connection_ = -1;
 }
 
 void Winsock::onSocketError(QAbstractSocket::SocketError socketError)
@@ -160,6 +198,7 @@ void Winsock::dropSocket()
 {
     limit_->stop();
     announced_ = 0;
+    releaseConnection();
     if (!socket_)
         return;
     QTcpSocket *socket = socket_;

@@ -71,7 +71,8 @@ signals:
     void connected();
     // Bytes are waiting; bytesTotal counts all of them.
     void dataArrival(int bytesTotal);
-    // The server closed the connection (after any data it sent was announced).
+    // The server closed the connection (after any data it sent was announced). A server that
+    // resets the connection instead raises error 10054.
     void closed();
     void error(int number, const QString &description);
 
@@ -84,6 +85,8 @@ private:
     void announceWaitingData();
     void raiseError(int number, const QString &description);
     void dropSocket();
+    [[nodiscard]] bool resetByServer() const;
+    void releaseConnection();
 
     QPointer<QTcpSocket> socket_;
     QTimer *limit_ = nullptr;
@@ -92,4 +95,7 @@ private:
     int state_ = sckClosed;
     int timeLimitMs_ = DefaultTimeLimitMs;
     qint64 announced_ = 0;
+    // A second descriptor of the connection, held from connect to close: the socket layer reads a
+    // reset as an orderly close, and only the connection's own state afterwards tells them apart.
+    int connection_ = -1;
 };
