@@ -252,14 +252,14 @@ void BeaconMonitor::Timer2_Timer()
 
 void BeaconMonitor::Timer1_Timer()
 {
-    for (int i = 0; i < List1->count(); ++i) {
-        const QString item = List1->item(i)->text();
-        if (!isDue(item, dueTimeKey(wallClock().now())))
-            continue;
+    // Of the items due now only the last one counts: the steps for the others would be undone by
+    // its own, so the index leads straight to it and the tick costs the same for any list.
+    const qsizetype due = dueItems_.value(dueTimeKey(wallClock().now()), -1);
+    if (due >= 0 && due < List1->count()) {
         Label2->show();
         Label8->hide();
         Timer2->start();
-        Label3->setText(itemCallSign(item));
+        Label3->setText(itemCallSign(List1->item(int(due))->text()));
         stop_blinky();
     }
 
@@ -322,6 +322,7 @@ void BeaconMonitor::chooseBand(int index)
     for (qsizetype b = 0; b < bandChecks_.size(); ++b)
         bandChecks_.at(b)->setChecked(b == index);
     List1->clear();
+    dueItems_.clear();
 
     const std::optional<QStringList> items = readScheduleFile(applicationFile(band.fileName));
     if (!items) {
@@ -334,6 +335,7 @@ void BeaconMonitor::chooseBand(int index)
         return;
     }
     List1->addItems(*items);
+    dueItems_ = lastDueItems(*items);
     for (qsizetype b = 0; b < bandButtons_.size(); ++b)
         setButtonColour(bandButtons_.at(b), b == index ? Green : ButtonGrey);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms.h"
+#include "schedule.h"
 
 #include <QList>
 
@@ -88,6 +89,8 @@ private:
     void chooseBand(int band);
     void endHold();
 
+    // Beside List1: the row of the last item due at each minute and second, rebuilt with the list.
+    DueIndex dueItems_;
     QList<QPushButton *> bandButtons_;
     QList<QCheckBox *> bandChecks_;
     QTimer *holdTimer_ = nullptr;

@@ -3,6 +3,7 @@
 #include "beacon_table.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 const QString ItemSeparator = QStringLiteral(" - ");
@@ -32,17 +33,32 @@ QString scheduleItemFromLine(const QString &line)
     return line.left(7) + ItemSeparator + line.mid(8);
 }
 
+QStringList scheduleItems(const QByteArray &fileText)
+{
+    QStringList items = scheduleLines(fileText);
+    for (QString &line : items)
+        line = scheduleItemFromLine(line);
+    return items;
+}
+
 std::optional<QStringList> readScheduleFile(const QString &path)
 {
+    // Only a plain file: opening a pipe would wait for a writer, a device might never end.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // One byte past the limit tells an oversized file (or an endless device) from one that fits.
+    const QByteArray text = file.read(MaxScheduleFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || text.size() > MaxScheduleFileBytes)
         return std::nullopt;
-    QStringList items;
-    for (const QString &line : scheduleLines(text))
-        items << scheduleItemFromLine(line);
+    // Every line but the last ends at a CR: counting them first keeps the split cheap.
+    if (text.count('\r') > MaxScheduleLines)
+        return std::nullopt;
+    QStringList items = scheduleItems(text);
+    if (items.size() > MaxScheduleLines)
+        return std::nullopt;
     return items;
 }
 
@@ -64,6 +80,28 @@ QString itemCallSign(const QString &item)
 bool isDue(const QString &item, const QString &key)
 {
     return itemDueTime(item) == key;
+}
+
+bool isDueTimeKey(const QString &text)
+{
+    auto isSixtieth = [&text](qsizetype at) {
+        const QChar tens = text.at(at);
+        const QChar units = text.at(at + 1);
+        return tens >= QLatin1Char('0') && tens <= QLatin1Char('5') && units >= QLatin1Char('0')
+            && units <= QLatin1Char('9');
+    };
+    return text.size() == 5 && isSixtieth(0) && text.at(2) == QLatin1Char(':') && isSixtieth(3);
+}
+
+DueIndex lastDueItems(const QStringList &items)
+{
+    DueIndex index;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString due = itemDueTime(items.at(i));
+        if (isDueTimeKey(due))
+            index.insert(due, i);
+    }
+    return index;
 }
 
 QByteArray scheduleFileText(int band)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,17 @@
 // line from character 9 on.
 [[nodiscard]] QString scheduleItemFromLine(const QString &line);
 
-// The items of a schedule file in file order, or nothing when the file cannot be read.
+// The items built from the lines of a schedule file's text, in file order.
+[[nodiscard]] QStringList scheduleItems(const QByteArray &fileText);
+
+// The largest schedule file that is read: bytes and lines. A real schedule holds 360 lines in a few
+// kilobytes; the limits leave room for far more, and keep a stray or hostile file from holding up
+// the monitor or filling the memory.
+inline constexpr qint64 MaxScheduleFileBytes = qint64 {4} << 20;
+inline constexpr qsizetype MaxScheduleLines = 100'000;
+
+// The items of a schedule file in file order, or nothing when the file cannot be read or is over
+// one of the limits above.
 [[nodiscard]] std::optional<QStringList> readScheduleFile(const QString &path);
 
 // "mm:ss" of a moment in local time: the key that the items' due times are compared with.
@@ -34,6 +45,14 @@
 [[nodiscard]] QString itemCallSign(const QString &item);
 // Whether the item falls due at the moment whose key is given.
 [[nodiscard]] bool isDue(const QString &item, const QString &key);
+// Whether the text can be a due-time key: minute and second, 00 to 59 each, joined by a colon.
+[[nodiscard]] bool isDueTimeKey(const QString &text);
+
+// For each due-time key at which some item falls due, the position of the last such item: lets a
+// tick find the item due now without walking the whole list. Items that can never fall due are
+// left out, so the index holds at most one entry per second of the hour.
+using DueIndex = QHash<QString, qsizetype>;
+[[nodiscard]] DueIndex lastDueItems(const QStringList &items);
 
 // The text of band `band`'s schedule file (0 = 14.100 ... 4 = 28.200): one hour of ten-second
 // slots, "h:mm:ss CALL" per line, each line ended by CR LF.

@@ -3,6 +3,7 @@
 #include "clickable_label.h"
 #include "lookup_address.h"
 #include "main_window.h"
+#include "monitor_driver.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
@@ -95,21 +96,12 @@ void BeaconMonitorTest::writeSchedule(const QString &name, const QByteArray &tex
 
 void BeaconMonitorTest::tickAt(const QTime &time)
 {
-    env_->clock().set(QDateTime(Day, time));
-    monitor_->Timer1_Timer();
-    if (monitor_->Timer2->isActive())
-        monitor_->Timer2_Timer();
+    monitor_driver::tickAt(monitor_, env_->clock(), QDateTime(Day, time));
 }
 
 QStringList BeaconMonitorTest::markedBeacons() const
 {
-    QStringList marked;
-    for (const Beacon &beacon : beacons()) {
-        auto *label = monitor_->findChild<QLabel *>(beacon.labelName);
-        if (label && isGreen(label, QPalette::Window))
-            marked << beacon.labelName;
-    }
-    return marked;
+    return monitor_driver::markedBeacons(monitor_);
 }
 
 void BeaconMonitorTest::opensInStartState()

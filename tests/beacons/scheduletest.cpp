@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+
 // Reading schedule lines into items and the due-time key they are compared with.
 class ScheduleTest : public QObject
 {
@@ -20,6 +22,9 @@ private slots:
     void dueTimeKeyIsLocalMinuteAndSecond();
     void readsItemsFromFile();
     void missingOrUnreadableFileGivesNothing();
+    void refusesFilesOverTheLimits_data();
+    void refusesFilesOverTheLimits();
+    void indexNamesTheLastItemDueAtEachKey();
 };
 
 void ScheduleTest::splitsLinesAtCarriageReturns_data()
@@ -129,6 +134,47 @@ void ScheduleTest::missingOrUnreadableFileGivesNothing()
     QVERIFY(!readScheduleFile(dir.filePath(QStringLiteral("14.100.txt"))).has_value());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("18.110.txt")));
     QVERIFY(!readScheduleFile(dir.filePath(QStringLiteral("18.110.txt"))).has_value());
+    // A pipe nobody writes to is refused at once instead of holding up the reader.
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("21.150.txt")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    QVERIFY(!readScheduleFile(dir.filePath(QStringLiteral("21.150.txt"))).has_value());
+    // So is a link to a device that never ends.
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("24.930.txt"))));
+    QVERIFY(!readScheduleFile(dir.filePath(QStringLiteral("24.930.txt"))).has_value());
+}
+
+void ScheduleTest::refusesFilesOverTheLimits_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qsizetype>("items"); // -1: refused
+    const QByteArray entry("0:00:00 4U1UN\r\n");
+    QTest::newRow("one line of the largest size") << QByteArray(MaxScheduleFileBytes, 'x') << qsizetype(1);
+    QTest::newRow("one byte over") << QByteArray(MaxScheduleFileBytes + 1, 'x') << qsizetype(-1);
+    QTest::newRow("most lines") << entry.repeated(MaxScheduleLines) << MaxScheduleLines;
+    QTest::newRow("most lines, the last without its end")
+        << entry.repeated(MaxScheduleLines - 1) + "0:00:00 4U1UN" << MaxScheduleLines;
+    QTest::newRow("one line more, unended") << entry.repeated(MaxScheduleLines) + "x" << qsizetype(-1);
+    QTest::newRow("one empty line more") << QByteArray(MaxScheduleLines + 1, '\r') << qsizetype(-1);
+}
+
+void ScheduleTest::refusesFilesOverTheLimits()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(qsizetype, items);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("14.100.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    const auto read = readScheduleFile(file.fileName());
+    QCOMPARE(read.has_value() ? read->size() : -1, items);
+}
+
+void ScheduleTest::indexNamesTheLastItemDueAtEachKey()
+{
+    const QStringList items = scheduleItems("0:03:10 4U1UN\r0:03:20 VE8AT\r1:03:10 W6WX\r0:60:00 KH6WO\r"
+                                            "0:00:6x ZL6B\r0:03:2\r\r 0:03:20 VK6RBP");
+    QCOMPARE(lastDueItems(items), (DueIndex {{"03:10", 2}, {"03:20", 1}}));
 }
 
 QTEST_GUILESS_MAIN(ScheduleTest)

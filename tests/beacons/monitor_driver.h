@@ -1,0 +1,34 @@
+#pragma once
+
+#include "beacon_monitor_form.h"
+#include "wall_clock.h"
+#include "wall_clock_timer.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QLabel>
+#include <QStringList>
+
+// Drives the beacon monitor's half-second ticks by hand, and reads which beacons it shows marked.
+namespace monitor_driver {
+
+// One tick at the given moment: the schedule check, then the marking if it is running.
+inline void tickAt(BeaconMonitor *monitor, FixedClock &clock, const QDateTime &moment)
+{
+    clock.set(moment);
+    monitor->Timer1_Timer();
+    if (monitor->Timer2->isActive())
+        monitor->Timer2_Timer();
+}
+
+// The names of the beacon labels shown green, in transmission order.
+inline QStringList markedBeacons(const BeaconMonitor *monitor)
+{
+    QStringList marked;
+    for (const QLabel *label : std::as_const(monitor->beaconLabels))
+        if (label->palette().color(QPalette::Window) == QColor(0x00, 0xFF, 0x00))
+            marked << label->objectName();
+    return marked;
+}
+
+} // namespace monitor_driver

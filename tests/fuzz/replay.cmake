@@ -1,0 +1,15 @@
+# The fuzz targets as plain tests of the main build: each replays its committed corpus once, with
+# the main build's compiler and warnings. Included from tests/CMakeLists.txt.
+set(SPARVANE_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(sparvane_fuzz_replay name source)
+  add_executable(${name}_replay ${SPARVANE_FUZZ_DIR}/${source} ${SPARVANE_FUZZ_DIR}/replay_main.cpp)
+  target_include_directories(${name}_replay PRIVATE ${SPARVANE_FUZZ_DIR})
+  target_link_libraries(${name}_replay PRIVATE ${ARGN})
+  sparvane_warnings(${name}_replay)
+  add_test(NAME fuzzreplay_${name} COMMAND ${name}_replay ${SPARVANE_FUZZ_DIR}/corpus/${name})
+  set_tests_properties(fuzzreplay_${name} PROPERTIES ENVIRONMENT "LC_ALL=C;TZ=UTC" TIMEOUT 120)
+endfunction()
+
+sparvane_fuzz_replay(time_reply time_reply_fuzz.cpp sparvane_timesync)
+sparvane_fuzz_replay(schedule schedule_fuzz.cpp sparvane_beacon_schedule)
