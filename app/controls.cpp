@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -7,6 +8,9 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 QIcon programIcon()
@@ -60,9 +64,33 @@ void registerBundledFonts()
         QStringLiteral("Small Fonts"), {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
 }
 
+QStyle *classicStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Windows"));
+        if (style)
+            style->setParent(qApp);
+        else
+            return QApplication::style();
+    }
+    return style;
+}
+
 void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background)
 {
-    QPalette palette = widget->palette();
+    // Timers set the same colours again and again; a change of palette costs a restyle and a
+    // repaint, so only a real change is made.
+    const QPalette &current = widget->palette();
+    const auto shows = [&current](QPalette::ColorRole role, const QColor &colour) {
+        return current.isBrushSet(QPalette::Active, role) && current.color(role) == colour;
+    };
+    if (shows(QPalette::WindowText, text) && shows(QPalette::Text, text) && shows(QPalette::ButtonText, text)
+        && (!background
+            || (widget->autoFillBackground() && shows(QPalette::Window, *background)
+                && shows(QPalette::Base, *background) && shows(QPalette::Button, *background))))
+        return;
+    QPalette palette = current;
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::ButtonText, text);

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QStyle;
+
 class QLabel;
 
 #include <QIcon>
@@ -31,6 +33,9 @@ class QLabel;
 void registerBundledFonts();
 
 // Text colour and, if given, a solid background for a control.
+// The classic Windows look (sunken 3D borders), shared by the controls that use it.
+[[nodiscard]] QStyle *classicStyle();
+
 void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background = std::nullopt);
 
 // Places a child at a twips position and names it.

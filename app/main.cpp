@@ -1,29 +1,10 @@
-#include "auxiliary_windows.h"
-#include "beacon_monitor_form.h"
-#include "controls.h"
-#include "log_book.h"
-#include "main_window.h"
+#include "program.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sparvane"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    registerBundledFonts();
-
-    defineLogBookWindow();
-    defineBeaconMonitor();
-    defineAuxiliaryWindows();
-    QObject::connect(&Forms::instance(), &Forms::allUnloaded, &app, &QCoreApplication::quit);
-
-    // Logging off or shutting down closes the main window like any other close request.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] {
-        if (FormWindow *main = Forms::instance().existing(QStringLiteral("Form1")))
-            main->close();
-    });
-
-    loadMainWindow();
+    startProgram(app);
     return QApplication::exec();
 }

@@ -39,6 +39,9 @@ QPushButton *makeButton(
 QLineEdit *makeTimeBox(QWidget *parent, const char *name, QRect geometry)
 {
     auto *box = placeChild<QLineEdit>(parent, name, geometry);
+    // The classic sunken border: the boxes are redrawn every second, and this frame costs a few
+    // lines where the default style strokes an antialiased rounded outline.
+    box->setStyle(classicStyle());
     box->setReadOnly(true);
     box->setAlignment(Qt::AlignCenter);
     box->setFont(designFont(QStringLiteral("Verdana"), 9, true));

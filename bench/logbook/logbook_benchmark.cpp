@@ -1,6 +1,11 @@
 // Times the Log Book over a store of 100,000 stations: opening the window, selecting a call sign
-// near the end of the table, Add, Save and Delete, and the store's own reads underneath them.
+// near the end of the table, Add, Save and Delete. Each is set beside a reference done with SQLite
+// alone on the same file: reading every call sign for the opening, and for the others the plain
+// statement (a first-match scan, one-row INSERT, UPDATE and DELETE transactions) on an open file.
 // Run: logbook_benchmark [folder for the store]   (a scratch folder in /tmp when none is given)
+// Prints a readable line per step and "RESULT <key> <ms>" lines (medians).
+#include "bench_support.h"
+
 #include "contacts_store.h"
 #include "controls.h"
 #include "log_book.h"
@@ -15,7 +20,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -23,7 +27,7 @@
 namespace {
 
 constexpr int Stations = 100'000;
-constexpr int Rounds = 5;
+constexpr int Rounds = 21;
 
 // A call sign shaped like a real one: prefix, digit, suffix; some in lower case as operators type them.
 QString callSign(int n)
@@ -51,11 +55,12 @@ void fill(const QString &path)
     transaction.commit();
 }
 
-// Runs the step a few times and prints the fastest and the median time in milliseconds.
-void time(const char *what, const std::function<void()> &setUp, const std::function<void()> &step)
+// Runs the step a number of times; prints and reports the median in milliseconds.
+double time(const char *key, const char *what, int rounds, const std::function<void()> &setUp,
+    const std::function<void()> &step)
 {
     std::vector<double> ms;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         if (setUp)
             setUp();
         QElapsedTimer timer;
@@ -63,8 +68,20 @@ void time(const char *what, const std::function<void()> &setUp, const std::funct
         step();
         ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-46s min %8.2f ms   median %8.2f ms\n", what, ms.front(), ms[ms.size() / 2]);
+    const double median = bench::median(ms);
+    std::printf(
+        "%-52s median %8.3f ms  (min %.3f, %d rounds)\n", what, median, bench::percentile(ms, 0), rounds);
+    bench::result(key, median);
+    return median;
+}
+
+void runStatement(SqliteDatabase &db, const char *sql, const std::function<void(SqliteStatement &)> &bind)
+{
+    SqliteTransaction transaction(db);
+    SqliteStatement statement(db, sql);
+    bind(statement);
+    statement.run();
+    transaction.commit();
 }
 
 } // namespace
@@ -81,55 +98,72 @@ int main(int argc, char *argv[])
     auto *recorder = new RecordingHostServices(scratch.path());
     setHost(std::unique_ptr<HostServices>(recorder));
     const QString path = ContactsStore::defaultPath();
-
-    QElapsedTimer filling;
-    filling.start();
     fill(path);
-    std::printf("store of %d stations in %s: filled in %lld ms, %lld KiB\n", Stations, qPrintable(path),
-        filling.elapsed(), QFileInfo(path).size() / 1024);
-
-    ContactsStore store(path);
-    const QString nearEnd = callSign(Stations - 3);
-    QStringList names;
-    time("store: read every call sign", {}, [&] { names = store.callSigns(); });
-    time("store: sort the call signs", {}, [&] { (void)CallSignOrder().sorted(names); });
-    time("store: first match near the end", {}, [&] { (void)store.firstMatch(nearEnd); });
-    time("store: first match, no such call sign", {},
-        [&] { (void)store.firstMatch(QStringLiteral("ZZ9ZZZ")); });
+    std::printf("store of %d stations, %lld KiB\n", Stations, QFileInfo(path).size() / 1024);
 
     defineMainWindow();
     defineLogBookWindow();
     Forms::instance().Load(QStringLiteral("Form1"));
-    const auto logBook = [] { return Forms::instance().get<LogBookWindow>(QStringLiteral("HL")); };
-
+    const QString nearEnd = callSign(Stations - 3);
+    const auto close = [] {
+        if (FormWindow *open = Forms::instance().existing(QStringLiteral("HL"))) {
+            Forms::instance().unload(open);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    time("logbook_open_ms", "window: open (create if absent, list, select first)", 11, close, [] {
+        Forms::instance().Load(QStringLiteral("HL"));
+        QCoreApplication::processEvents();
+    });
+    auto *hl = Forms::instance().get<LogBookWindow>(QStringLiteral("HL"));
     time(
-        "window: open (BuildDB, LoadDB, select first)",
-        [&] {
-            if (FormWindow *open = Forms::instance().existing(QStringLiteral("HL"))) {
-                Forms::instance().unload(open);
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
-        },
-        [] {
-            Forms::instance().Load(QStringLiteral("HL"));
-            QCoreApplication::processEvents();
-        });
-    LogBookWindow *hl = logBook();
-    time("window: LoadDB (read, sort, fill, select first)", {}, [&] { hl->LoadDB(); });
-    time(
-        "window: select a call sign near the table's end", [&] { hl->cboName->setCurrentText(nearEnd); },
-        [&] { hl->cboName_Click(); });
+        "logbook_select_ms", "window: select a call sign near the table's end", Rounds,
+        [&] { hl->cboName->setCurrentText(nearEnd); }, [&] { hl->cboName_Click(); });
     int added = 0;
     time(
-        "window: Add", [&] { hl->Text1->setText(QStringLiteral("ZZ%1ZZ").arg(added++)); },
-        [&] { hl->cmdNew_Click(); });
+        "logbook_add_ms", "window: Add", Rounds,
+        [&] { hl->Text1->setText(QStringLiteral("ZZ%1ZZ").arg(added++)); }, [&] { hl->cmdNew_Click(); });
     time(
-        "window: Save", [&] { hl->txtTel->setText(QStringLiteral("21.0%1").arg(added++)); },
-        [&] { hl->cmdSave_Click(); });
+        "logbook_save_ms", "window: Save", Rounds,
+        [&] { hl->txtTel->setText(QStringLiteral("21.0%1").arg(added++)); }, [&] { hl->cmdSave_Click(); });
+    int deleted = Stations;
     time(
-        "window: Delete (and rebuild the list)", [&] { hl->cboName->setCurrentText(nearEnd); },
-        [&] { hl->cmdDelete_Click(); });
-    std::printf("list holds %d call signs; %lld messages shown\n", hl->cboName->count(),
+        "logbook_delete_ms", "window: Delete", Rounds,
+        [&] { hl->cboName->setCurrentText(callSign(--deleted)); }, [&] { hl->cmdDelete_Click(); });
+    const int listed = hl->cboName->count();
+    close();
+
+    // The references: SQLite alone, on the same file.
+    time("logbook_open_ref_ms", "SQLite: open the file and read every call sign", 11, {}, [&] {
+        SqliteDatabase db(path, SqliteDatabase::OpenMode::ExistingFile);
+        SqliteStatement read(db, "SELECT Name FROM Contacts ORDER BY rowid");
+        QStringList names;
+        while (read.step())
+            names << read.text(0);
+    });
+    SqliteDatabase db(path, SqliteDatabase::OpenMode::ExistingFile);
+    time("logbook_select_ref_ms", "SQLite: first record with a call sign near the end", Rounds, {}, [&] {
+        SqliteStatement scan(
+            db, "SELECT ICQ, Address, Phone FROM Contacts WHERE Name = ?1 ORDER BY rowid LIMIT 1");
+        scan.bind(1, callSign(Stations - 50));
+        (void)scan.step();
+    });
+    time("logbook_add_ref_ms", "SQLite: INSERT one record", Rounds, {}, [&] {
+        runStatement(db, "INSERT INTO Contacts (Name, ICQ, Address, Phone) VALUES ('QQ1QQ', '-', '-', '-')",
+            [](SqliteStatement &) {});
+    });
+    time("logbook_save_ref_ms", "SQLite: UPDATE one record by rowid", Rounds, {}, [&] {
+        runStatement(db, "UPDATE Contacts SET Phone = ?1 WHERE rowid = ?2", [&](SqliteStatement &s) {
+            s.bind(1, QStringLiteral("7.0%1").arg(added++)).bind(2, qint64 {1000});
+        });
+    });
+    qint64 row = 500;
+    time("logbook_delete_ref_ms", "SQLite: DELETE one record by rowid", Rounds, {}, [&] {
+        runStatement(
+            db, "DELETE FROM Contacts WHERE rowid = ?1", [&](SqliteStatement &s) { s.bind(1, row++); });
+    });
+
+    std::printf("list held %d call signs at the end; %lld messages shown\n", listed,
         static_cast<long long>(recorder->calls.size()));
     Forms::instance().reset();
     return recorder->calls.isEmpty() ? 0 : 1;

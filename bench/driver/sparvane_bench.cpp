@@ -1,0 +1,380 @@
+// Runs every benchmark and prints one table: each figure beside the reference measured in the same
+// run, the ratio of the two, the goal and whether it is met. Looks for the benchmark programs
+// beside itself; starts its own X display (Xvfb) when one is installed, else runs offscreen.
+// Run: sparvane_bench [--quick]     (--quick: fewer rounds and a 20-second live run, for a try-out)
+#include "bench_support.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace {
+
+using Figures = std::map<QString, double>;
+using SampleSets = std::map<QString, std::vector<double>>;
+
+QString program(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+// "RESULT key value" and "SAMPLES key v..." lines of a benchmark's output.
+void parse(const QByteArray &output, Figures &figures, SampleSets &samples)
+{
+    for (const QByteArray &line : output.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() == 3 && words[0] == "RESULT")
+            figures[QString::fromLatin1(words[1])] = words[2].toDouble();
+        else if (words.size() >= 2 && words[0] == "SAMPLES")
+            for (qsizetype i = 2; i < words.size(); ++i)
+                samples[QString::fromLatin1(words[1])].push_back(words[i].toDouble());
+    }
+}
+
+// CPU time a process has used so far, every thread, in ns (the scheduler's own count).
+std::optional<qint64> cpuNs(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
+        return std::nullopt;
+    qint64 total = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            total += stat.readAll().split(' ').value(0).toLongLong();
+    }
+    return total;
+}
+
+// A private X display for the windows, when Xvfb is installed.
+class Display
+{
+public:
+    Display()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        for (int number = 90; number < 130; ++number) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            server_.start(xvfb,
+                {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
+                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            server_.waitForStarted();
+            for (int wait = 0; wait < 50 && server_.state() == QProcess::Running; ++wait) {
+                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
+                    name_ = QStringLiteral(":%1").arg(number);
+                    return;
+                }
+                QThread::msleep(100);
+            }
+            server_.kill();
+            server_.waitForFinished();
+        }
+    }
+    ~Display()
+    {
+        server_.terminate();
+        server_.waitForFinished(3000);
+    }
+
+    [[nodiscard]] bool available() const { return !name_.isEmpty(); }
+    [[nodiscard]] QString name() const { return name_; }
+    // The environment for a program that shows windows on this display (offscreen without one).
+    [[nodiscard]] QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (available()) {
+            env.insert(QStringLiteral("DISPLAY"), name_);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
+        return env;
+    }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+// Runs a benchmark program to its end and collects its figures; false when it failed.
+bool runToEnd(const QString &path, const QStringList &arguments, const QProcessEnvironment &env,
+    Figures &figures, SampleSets &samples, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(path, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        std::fprintf(stderr, "%s did not finish in time\n", qPrintable(path));
+        return false;
+    }
+    parse(process.readAllStandardOutput(), figures, samples);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed (exit code %d)\n", qPrintable(path), process.exitCode());
+        return false;
+    }
+    return true;
+}
+
+// Start-up to first paint and the memory held by then, for the program and the bare window,
+// alternating; medians.
+void measureStartUp(const Display &display, int rounds, Figures &figures)
+{
+    std::vector<double> ms[2], kib[2];
+    const QString probes[2] = {program("startup_probe"), program("bare_probe")};
+    for (int round = 0; round < rounds + 1; ++round) { // the first round warms the file cache
+        for (int which = 0; which < 2; ++which) {
+            QProcess probe;
+            probe.setProcessEnvironment(display.environment());
+            const qint64 start = bench::monotonicNs();
+            probe.start(probes[which], {});
+            if (!probe.waitForFinished(30'000)) {
+                probe.kill();
+                probe.waitForFinished();
+                continue;
+            }
+            const QList<QByteArray> words = probe.readAllStandardOutput().simplified().split(' ');
+            if (round == 0 || words.size() != 3 || words[0] != "PAINTED")
+                continue;
+            ms[which].push_back(double(words[1].toLongLong() - start) / 1e6);
+            kib[which].push_back(words[2].toDouble());
+        }
+    }
+    figures[QStringLiteral("startup_ms")] = bench::median(ms[0]);
+    figures[QStringLiteral("startup_bare_ms")] = bench::median(ms[1]);
+    figures[QStringLiteral("startup_kib")] = bench::median(kib[0]);
+    figures[QStringLiteral("startup_bare_kib")] = bench::median(kib[1]);
+}
+
+// The program left running beside `xclock -update 1` on the same display, with a bare timer as the
+// reference for timing; then the 3-second hold after a synchronisation.
+void measureLiveRun(
+    const Display &display, int settleSeconds, int measureSeconds, Figures &figures, SampleSets &samples)
+{
+    QProcess probe, xclock, floor;
+    for (QProcess *process : {&probe, &xclock, &floor}) {
+        process->setProcessEnvironment(display.environment());
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    const QString xclockPath = QStandardPaths::findExecutable(QStringLiteral("xclock"));
+    if (display.available() && !xclockPath.isEmpty())
+        xclock.start(xclockPath, {QStringLiteral("-update"), QStringLiteral("1")});
+    probe.start(program("live_probe"),
+        {QString::number(settleSeconds), QString::number(measureSeconds), QStringLiteral("--hold")});
+
+    QEventLoop loop;
+    QByteArray output;
+    std::optional<qint64> probeCpu, xclockCpu;
+    QObject::connect(&probe, &QProcess::readyReadStandardOutput, &loop, [&] {
+        const QByteArray more = probe.readAllStandardOutput();
+        output += more;
+        if (more.contains("MEASURING")) {
+            probeCpu = cpuNs(probe.processId());
+            xclockCpu = cpuNs(xclock.processId());
+            floor.start(
+                program("bare_probe"), {QStringLiteral("--timer-floor"), QString::number(measureSeconds)});
+        }
+        if (more.contains("MEASURED")) {
+            const auto probeNow = cpuNs(probe.processId());
+            const auto xclockNow = cpuNs(xclock.processId());
+            if (probeCpu && probeNow)
+                figures[QStringLiteral("idle_cpu_ms")] = double(*probeNow - *probeCpu) / 1e6;
+            if (xclockCpu && xclockNow)
+                figures[QStringLiteral("idle_xclock_cpu_ms")] = double(*xclockNow - *xclockCpu) / 1e6;
+        }
+    });
+    QObject::connect(&probe, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot((settleSeconds + measureSeconds + 60) * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    output += probe.readAllStandardOutput();
+    parse(output, figures, samples);
+    if (probe.state() != QProcess::NotRunning || probe.exitCode() != 0)
+        std::fprintf(stderr, "live_probe failed\n");
+    probe.kill();
+    xclock.kill();
+    floor.waitForFinished(10'000);
+    parse(floor.readAllStandardOutput().replace("FLOOR", "SAMPLES floor"), figures, samples);
+    probe.waitForFinished();
+    xclock.waitForFinished();
+}
+
+QString machine(const Display &display)
+{
+    QString cpu;
+    QFile info(QStringLiteral("/proc/cpuinfo"));
+    if (info.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : info.readAll().split('\n'))
+            if (line.startsWith("model name")) {
+                cpu = QString::fromLatin1(line.mid(line.indexOf(':') + 1).trimmed());
+                break;
+            }
+    double memoryGiB = 0;
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly))
+        memoryGiB = meminfo.readLine().simplified().split(' ').value(1).toDouble() / 1048576.0;
+    return QStringLiteral("%1, %2 cores, %3 GiB; %4 (kernel %5); Qt %6; display: %7")
+        .arg(cpu)
+        .arg(QThread::idealThreadCount())
+        .arg(qRound(memoryGiB))
+        .arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion(), QString::fromLatin1(qVersion()),
+            display.available() ? QStringLiteral("Xvfb ") + display.name() : QStringLiteral("offscreen"));
+}
+
+// The table.
+class Table
+{
+public:
+    // A figure beside its reference; the goal is met when check says so (no check: nothing to meet).
+    void row(const QString &figure, std::optional<double> value, const QString &unit,
+        std::optional<double> reference, const QString &referenceName, const QString &goal,
+        const std::function<bool(double, double)> &check = {})
+    {
+        const auto number = [&](std::optional<double> v) {
+            return v && !std::isnan(*v)
+                ? QString::number(*v, 'f', *v < 10 ? 2 : (*v < 100 ? 1 : 0)) + QLatin1Char(' ') + unit
+                : QStringLiteral("n/a");
+        };
+        const bool both
+            = value && reference && !std::isnan(*value) && !std::isnan(*reference) && *reference > 0;
+        const QString ratio
+            = both ? QString::number(*value / *reference, 'f', 2) + QLatin1Char('x') : QStringLiteral("-");
+        QString met = QStringLiteral("-");
+        if (check && value && !std::isnan(*value))
+            met = check(*value, reference.value_or(std::nan(""))) ? QStringLiteral("yes")
+                                                                  : QStringLiteral("NO");
+        std::printf("%-44s %12s  %12s  %-26s %7s  %-18s %s\n", qPrintable(figure), qPrintable(number(value)),
+            qPrintable(number(reference)), qPrintable(referenceName), qPrintable(ratio), qPrintable(goal),
+            qPrintable(met));
+    }
+    void header()
+    {
+        std::printf("%-44s %12s  %12s  %-26s %7s  %-18s %s\n", "Figure", "Sparvane", "Reference",
+            "(reference is)", "Ratio", "Goal", "Met");
+        std::printf("%s\n", QByteArray(140, '-').constData());
+    }
+};
+
+std::optional<double> find(const Figures &figures, const char *key)
+{
+    const auto at = figures.find(QString::fromLatin1(key));
+    return at == figures.end() ? std::nullopt : std::optional<double>(at->second);
+}
+
+std::optional<double> percentileOf(const SampleSets &samples, const char *key, double share)
+{
+    const auto at = samples.find(QString::fromLatin1(key));
+    return at == samples.end() || at->second.empty()
+        ? std::nullopt
+        : std::optional<double>(bench::percentile(at->second, share));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const bool quick = argc > 1 && qstrcmp(argv[1], "--quick") == 0;
+    const int startupRounds = quick ? 4 : 15;
+    const int measureSeconds = quick ? 20 : 60;
+
+    Display display;
+    Figures figures;
+    SampleSets samples;
+    std::printf(
+        "Sparvane benchmarks, %s\n", qPrintable(QDateTime::currentDateTimeUtc().toString(Qt::ISODate)));
+    std::printf("machine: %s\n\n", qPrintable(machine(display)));
+    std::fflush(stdout);
+
+    std::fprintf(stderr, "start-up (%d rounds each)...\n", startupRounds);
+    measureStartUp(display, startupRounds, figures);
+    std::fprintf(stderr, "live run (%d s)...\n", 5 + measureSeconds);
+    measureLiveRun(display, 5, measureSeconds, figures, samples);
+    std::fprintf(stderr, "clock synchronisation...\n");
+    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    runToEnd(
+        program("sync_benchmark"), {QString::number(quick ? 5 : 21)}, offscreen, figures, samples, 120'000);
+    std::fprintf(stderr, "log book...\n");
+    runToEnd(program("logbook_benchmark"), {}, offscreen, figures, samples, 300'000);
+
+    const auto atMost = [](double factor) {
+        return [factor](double v, double r) { return !std::isnan(r) && v <= factor * r; };
+    };
+    const auto under = [](double limit) { return [limit](double v, double) { return v < limit; }; };
+    Table table;
+    table.header();
+    const QString bare = QStringLiteral("bare Qt window");
+    table.row(QStringLiteral("Start-up to first paint (median)"), find(figures, "startup_ms"),
+        QStringLiteral("ms"), find(figures, "startup_bare_ms"), bare, QStringLiteral("<= 1.3x"), atMost(1.3));
+    const auto mib
+        = [](std::optional<double> kib) { return kib ? std::optional<double>(*kib / 1024) : std::nullopt; };
+    table.row(QStringLiteral("Peak memory at first paint (median)"), mib(find(figures, "startup_kib")),
+        QStringLiteral("MiB"), mib(find(figures, "startup_bare_kib")), bare, QStringLiteral("<= 1.3x"),
+        atMost(1.3));
+    table.row(QStringLiteral("CPU over %1 s: clock + monitor tracking").arg(measureSeconds),
+        find(figures, "idle_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_xclock_cpu_ms"),
+        QStringLiteral("xclock -update 1"), QStringLiteral("<= 1.0x"), atMost(1.0));
+    const std::optional<double> holdMs = find(figures, "hold_ms");
+    const std::optional<double> trackingMs = find(figures, "tracking_cpu_ms");
+    std::optional<double> trackingSameSpan;
+    if (holdMs && trackingMs)
+        trackingSameSpan = *trackingMs * *holdMs / (measureSeconds * 1000.0);
+    table.row(QStringLiteral("CPU during the 3-second hold (%1 ms)").arg(holdMs ? qRound(*holdMs) : 0),
+        find(figures, "hold_cpu_ms"), QStringLiteral("ms"), trackingSameSpan,
+        QStringLiteral("tracking, same span"), QStringLiteral("idle: < 1% of a core"),
+        [holdMs](double v, double) { return holdMs && v < 0.01 * *holdMs; });
+    // Delays after a boundary: median and 99th percentile, beside a bare timer aimed at it.
+    const QString timer = QStringLiteral("bare timer at the boundary");
+    struct Delay
+    {
+        const char *key;
+        const char *label;
+        double limitMs;
+    };
+    for (const Delay &delay : {Delay {"clock_set", "Clock: text set after the second", 10},
+             Delay {"clock_painted", "Clock: painted after the second", 10},
+             Delay {"beacon_set", "Beacon: turned green after slot start", 30},
+             Delay {"beacon_painted", "Beacon: painted green after slot start", 30}}) {
+        const QString label = QLatin1String(delay.label);
+        table.row(label + QStringLiteral(", median"), percentileOf(samples, delay.key, 0.5),
+            QStringLiteral("ms"), percentileOf(samples, "floor", 0.5), timer, QString());
+        table.row(label + QStringLiteral(", p99 (n=%1)").arg(samples[QString::fromLatin1(delay.key)].size()),
+            percentileOf(samples, delay.key, 0.99), QStringLiteral("ms"),
+            percentileOf(samples, "floor", 0.99), timer, QStringLiteral("p99 < %1 ms").arg(delay.limitMs),
+            under(delay.limitMs));
+    }
+    table.row(QStringLiteral("Synchronize Time to success (median)"), find(figures, "sync_ms"),
+        QStringLiteral("ms"), find(figures, "sync_rdate_ms"), QStringLiteral("rdate -p, same server"),
+        QStringLiteral("<= 1.2x"), atMost(1.2));
+    const QString sqlite = QStringLiteral("SQLite alone, same file");
+    table.row(QStringLiteral("Log book, 100,000 stations: open"), find(figures, "logbook_open_ms"),
+        QStringLiteral("ms"), find(figures, "logbook_open_ref_ms"), sqlite, QStringLiteral("< 300 ms"),
+        under(300));
+    for (const auto &[key, label] : {std::pair {"select", "select"}, std::pair {"add", "Add"},
+             std::pair {"save", "Save"}, std::pair {"delete", "Delete"}}) {
+        const QByteArray ours = QByteArray("logbook_") + key + "_ms";
+        const QByteArray theirs = QByteArray("logbook_") + key + "_ref_ms";
+        table.row(QStringLiteral("Log book, 100,000 stations: %1").arg(QLatin1String(label)),
+            find(figures, ours.constData()), QStringLiteral("ms"), find(figures, theirs.constData()), sqlite,
+            QStringLiteral("< 5 ms"), under(5));
+    }
+    return 0;
+}

@@ -1,0 +1,199 @@
+// The program as an operator leaves it running: the main window, and the beacon monitor following
+// 14.100 MHz, against the real clock. Measures, over a window of time:
+//   - how long after each wall-clock second txtUTCTime shows the new time (text set, and painted);
+//   - how long after each ten-second slot starts the new beacon's label turns green (and is painted);
+// and afterwards, when asked, synchronises the clock against a server of its own on 127.0.0.1 (the
+// clock setter only records) and measures the CPU used during the monitor's 3-second hold.
+// Run: live_probe <settle s> <measure s> [--hold]
+// Prints "RESULT <key> <ms>" lines and "SAMPLES <key> <ms>..." lines.
+#include "bench_support.h"
+
+#include "beacon_monitor_form.h"
+#include "main_window.h"
+#include "program.h"
+#include "recording_host_services.h"
+#include "time_sync_client.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+constexpr qint64 Second = 1'000'000'000;
+constexpr qint64 Slot = 10 * Second;
+const QColor Green(0x00, 0xFF, 0x00);
+
+// Delays in ms, by what was measured; only taken while recording is on.
+struct Samples
+{
+    bool recording = false;
+    std::map<std::string, std::vector<double>> delays;
+
+    void note(const std::string &key, qint64 period)
+    {
+        if (!recording)
+            return;
+        const qint64 late = bench::realtimeNs() % period;
+        delays[key].push_back(double(late) / 1e6);
+    }
+};
+
+// Notes when the UTC box is painted after its text changed, and when a beacon label turns green
+// and when it is painted so.
+class Watcher : public QObject
+{
+public:
+    Watcher(Samples &samples, QLineEdit *utc, const QList<QLabel *> &beacons)
+        : samples_(samples)
+    {
+        utc->installEventFilter(this);
+        utc_ = utc;
+        connect(utc, &QLineEdit::textChanged, this, [this] {
+            samples_.note("clock_set", Second);
+            utcPending_ = true;
+        });
+        for (QLabel *label : beacons)
+            label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == utc_) {
+            if (event->type() == QEvent::Paint && utcPending_) {
+                utcPending_ = false;
+                samples_.note("clock_painted", Second);
+            }
+            return false;
+        }
+        auto *label = static_cast<QLabel *>(watched);
+        if (event->type() == QEvent::PaletteChange) {
+            // A label turns green once a slot; within its slot the monitor may repaint it green again.
+            const bool green = label->palette().color(QPalette::Window) == Green;
+            const qint64 slot = bench::realtimeNs() / Slot;
+            if (green && markedSlot_.value(label, -1) != slot) {
+                markedSlot_.insert(label, slot);
+                samples_.note("beacon_set", Slot);
+                paintPending_.insert(label);
+            }
+        } else if (event->type() == QEvent::Paint && paintPending_.remove(label)) {
+            samples_.note("beacon_painted", Slot);
+        }
+        return false;
+    }
+
+private:
+    Samples &samples_;
+    QLineEdit *utc_ = nullptr;
+    bool utcPending_ = false;
+    QHash<QLabel *, qint64> markedSlot_;
+    QSet<QLabel *> paintPending_;
+};
+
+// Answers every connection with the current time in four bytes and closes.
+class TimeServer : public QTcpServer
+{
+public:
+    TimeServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *peer = nextPendingConnection()) {
+                const auto seconds = static_cast<quint32>(bench::realtimeNs() / Second + 2'208'988'800LL);
+                char reply[4];
+                qToBigEndian(seconds, reply);
+                peer->write(reply, 4);
+                peer->disconnectFromHost();
+                connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            }
+        });
+    }
+};
+
+void printSamples(const Samples &samples)
+{
+    for (const auto &[key, values] : samples.delays) {
+        std::printf("SAMPLES %s", key.c_str());
+        for (double ms : values)
+            std::printf(" %.3f", ms);
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int settleSeconds = argc > 1 ? std::atoi(argv[1]) : 5;
+    const int measureSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
+    const bool hold = argc > 3 && qstrcmp(argv[3], "--hold") == 0;
+
+    // The program's own folder holds the schedule files; the clock setter only records.
+    auto *host = new RecordingHostServices(QCoreApplication::applicationDirPath());
+    setHost(std::unique_ptr<HostServices>(host));
+    MainWindow *main = startProgram(app);
+    auto *monitor = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+    monitor->Command2->click();
+
+    Samples samples;
+    Watcher watcher(samples, main->txtUTCTime, monitor->beaconLabels);
+    qint64 cpuAtStart = 0;
+    QTimer::singleShot(settleSeconds * 1000, &app, [&] {
+        samples.recording = true;
+        cpuAtStart = bench::processCpuNs();
+        std::printf("MEASURING\n");
+        std::fflush(stdout);
+    });
+
+    TimeServer server;
+    qint64 holdCpu = 0, holdStart = 0;
+    QTimer::singleShot((settleSeconds + measureSeconds) * 1000, &app, [&] {
+        samples.recording = false;
+        bench::result("tracking_cpu_ms", double(bench::processCpuNs() - cpuAtStart) / 1e6);
+        std::printf("MEASURED\n");
+        std::fflush(stdout);
+        if (!hold) {
+            QCoreApplication::quit();
+            return;
+        }
+        // The hold starts when the success line is logged and ends when the monitor clears the log.
+        QObject::connect(main->Winsock1Client, &TimeSyncClient::successLogged, &app, [&] {
+            holdCpu = bench::processCpuNs();
+            holdStart = bench::monotonicNs();
+        });
+        const auto holdEnded = [&] {
+            if (holdStart == 0 || main->List1->count() != 0)
+                return;
+            bench::result("hold_cpu_ms", double(bench::processCpuNs() - holdCpu) / 1e6);
+            bench::result("hold_ms", double(bench::monotonicNs() - holdStart) / 1e6);
+            holdStart = 0;
+            QCoreApplication::quit();
+        };
+        QObject::connect(main->List1->model(), &QAbstractItemModel::rowsRemoved, &app, holdEnded);
+        QObject::connect(main->List1->model(), &QAbstractItemModel::modelReset, &app, holdEnded);
+        main->Winsock1Client->setServerPort(server.serverPort());
+        main->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        monitor->Command3->click();
+        QTimer::singleShot(20'000, &app, &QCoreApplication::quit); // never hangs
+    });
+
+    QApplication::exec();
+    printSamples(samples);
+    // With --hold the exchange must have reached the (recording) clock setter.
+    const bool setterAsked
+        = !host->calls.isEmpty() && host->calls.last().startsWith(QStringLiteral("settime"));
+    std::_Exit(hold && !setterAsked ? 1 : 0);
+}
