@@ -1,6 +1,5 @@
 #include "controls.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -8,9 +7,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
-#include <QPointer>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
 QIcon programIcon()
@@ -62,19 +58,6 @@ void registerBundledFonts()
         QStringLiteral("MS Sans Serif"), {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
     QFont::insertSubstitutions(
         QStringLiteral("Small Fonts"), {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
-}
-
-QStyle *classicStyle()
-{
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = QStyleFactory::create(QStringLiteral("Windows"));
-        if (style)
-            style->setParent(qApp);
-        else
-            return QApplication::style();
-    }
-    return style;
 }
 
 void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background)

@@ -8,8 +8,6 @@
 
 #include <optional>
 
-class QStyle;
-
 class QLabel;
 
 #include <QIcon>
@@ -33,9 +31,6 @@ class QLabel;
 void registerBundledFonts();
 
 // Text colour and, if given, a solid background for a control.
-// The classic Windows look (sunken 3D borders), shared by the controls that use it.
-[[nodiscard]] QStyle *classicStyle();
-
 void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background = std::nullopt);
 
 // Places a child at a twips position and names it.

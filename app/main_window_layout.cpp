@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,14 +39,18 @@ QPushButton *makeButton(
 
 QLineEdit *makeTimeBox(QWidget *parent, const char *name, QRect geometry)
 {
-    auto *box = placeChild<QLineEdit>(parent, name, geometry);
-    // The classic sunken border: the boxes are redrawn every second, and this frame costs a few
-    // lines where the default style strokes an antialiased rounded outline.
-    box->setStyle(classicStyle());
+    // The classic sunken border is drawn once by a frame around the box: the box is redrawn every
+    // second, and without a frame of its own that redraws only its inside.
+    auto *frame = new QFrame(parent);
+    frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    frame->setGeometry(geometry);
+    auto *box = new QLineEdit(frame);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(frame->contentsRect());
+    box->setFrame(false);
     box->setReadOnly(true);
     box->setAlignment(Qt::AlignCenter);
     box->setFont(designFont(QStringLiteral("Verdana"), 9, true));
-    box->setFrame(true);
     setColours(box, Black, LightGrey);
     return box;
 }

@@ -135,15 +135,16 @@ bool runToEnd(const QString &path, const QStringList &arguments, const QProcessE
 }
 
 // Start-up to first paint and the memory held by then, for the program and the bare window,
-// alternating; medians.
-void measureStartUp(const Display &display, int rounds, Figures &figures)
+// alternating; medians, under keys that end in the given suffix.
+void measureStartUp(
+    const QProcessEnvironment &environment, const QString &suffix, int rounds, Figures &figures)
 {
     std::vector<double> ms[2], kib[2];
     const QString probes[2] = {program("startup_probe"), program("bare_probe")};
     for (int round = 0; round < rounds + 1; ++round) { // the first round warms the file cache
         for (int which = 0; which < 2; ++which) {
             QProcess probe;
-            probe.setProcessEnvironment(display.environment());
+            probe.setProcessEnvironment(environment);
             const qint64 start = bench::monotonicNs();
             probe.start(probes[which], {});
             if (!probe.waitForFinished(30'000)) {
@@ -158,10 +159,10 @@ void measureStartUp(const Display &display, int rounds, Figures &figures)
             kib[which].push_back(words[2].toDouble());
         }
     }
-    figures[QStringLiteral("startup_ms")] = bench::median(ms[0]);
-    figures[QStringLiteral("startup_bare_ms")] = bench::median(ms[1]);
-    figures[QStringLiteral("startup_kib")] = bench::median(kib[0]);
-    figures[QStringLiteral("startup_bare_kib")] = bench::median(kib[1]);
+    figures[QStringLiteral("startup_ms") + suffix] = bench::median(ms[0]);
+    figures[QStringLiteral("startup_bare_ms") + suffix] = bench::median(ms[1]);
+    figures[QStringLiteral("startup_kib") + suffix] = bench::median(kib[0]);
+    figures[QStringLiteral("startup_bare_kib") + suffix] = bench::median(kib[1]);
 }
 
 // The program left running beside `xclock -update 1` on the same display, with a bare timer as the
@@ -169,8 +170,9 @@ void measureStartUp(const Display &display, int rounds, Figures &figures)
 void measureLiveRun(
     const Display &display, int settleSeconds, int measureSeconds, Figures &figures, SampleSets &samples)
 {
-    QProcess probe, xclock, floor;
-    for (QProcess *process : {&probe, &xclock, &floor}) {
+    // Beside the full probe, the main window alone: the clock set against the clock.
+    QProcess probe, clockOnly, xclock, floor;
+    for (QProcess *process : {&probe, &clockOnly, &xclock, &floor}) {
         process->setProcessEnvironment(display.environment());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
@@ -179,24 +181,31 @@ void measureLiveRun(
         xclock.start(xclockPath, {QStringLiteral("-update"), QStringLiteral("1")});
     probe.start(program("live_probe"),
         {QString::number(settleSeconds), QString::number(measureSeconds), QStringLiteral("--hold")});
+    clockOnly.setStandardOutputFile(QProcess::nullDevice());
+    clockOnly.start(program("live_probe"),
+        {QString::number(settleSeconds), QString::number(measureSeconds), QStringLiteral("--clock-only")});
 
     QEventLoop loop;
     QByteArray output;
-    std::optional<qint64> probeCpu, xclockCpu;
+    std::optional<qint64> probeCpu, clockOnlyCpu, xclockCpu;
     QObject::connect(&probe, &QProcess::readyReadStandardOutput, &loop, [&] {
         const QByteArray more = probe.readAllStandardOutput();
         output += more;
         if (more.contains("MEASURING")) {
             probeCpu = cpuNs(probe.processId());
+            clockOnlyCpu = cpuNs(clockOnly.processId());
             xclockCpu = cpuNs(xclock.processId());
             floor.start(
                 program("bare_probe"), {QStringLiteral("--timer-floor"), QString::number(measureSeconds)});
         }
         if (more.contains("MEASURED")) {
             const auto probeNow = cpuNs(probe.processId());
+            const auto clockOnlyNow = cpuNs(clockOnly.processId());
             const auto xclockNow = cpuNs(xclock.processId());
             if (probeCpu && probeNow)
                 figures[QStringLiteral("idle_cpu_ms")] = double(*probeNow - *probeCpu) / 1e6;
+            if (clockOnlyCpu && clockOnlyNow)
+                figures[QStringLiteral("idle_clock_cpu_ms")] = double(*clockOnlyNow - *clockOnlyCpu) / 1e6;
             if (xclockCpu && xclockNow)
                 figures[QStringLiteral("idle_xclock_cpu_ms")] = double(*xclockNow - *xclockCpu) / 1e6;
         }
@@ -209,10 +218,12 @@ void measureLiveRun(
     if (probe.state() != QProcess::NotRunning || probe.exitCode() != 0)
         std::fprintf(stderr, "live_probe failed\n");
     probe.kill();
+    clockOnly.kill();
     xclock.kill();
     floor.waitForFinished(10'000);
     parse(floor.readAllStandardOutput().replace("FLOOR", "SAMPLES floor"), figures, samples);
     probe.waitForFinished();
+    clockOnly.waitForFinished();
     xclock.waitForFinished();
 }
 
@@ -304,12 +315,14 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     std::fprintf(stderr, "start-up (%d rounds each)...\n", startupRounds);
-    measureStartUp(display, startupRounds, figures);
+    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // On the display, and offscreen, where no display server's share hides the program's own.
+    measureStartUp(display.environment(), QString(), startupRounds, figures);
+    measureStartUp(offscreen, QStringLiteral("_offscreen"), startupRounds, figures);
     std::fprintf(stderr, "live run (%d s)...\n", 5 + measureSeconds);
     measureLiveRun(display, 5, measureSeconds, figures, samples);
     std::fprintf(stderr, "clock synchronisation...\n");
-    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
-    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     runToEnd(
         program("sync_benchmark"), {QString::number(quick ? 5 : 21)}, offscreen, figures, samples, 120'000);
     std::fprintf(stderr, "log book...\n");
@@ -322,15 +335,26 @@ int main(int argc, char *argv[])
     Table table;
     table.header();
     const QString bare = QStringLiteral("bare Qt window");
-    table.row(QStringLiteral("Start-up to first paint (median)"), find(figures, "startup_ms"),
-        QStringLiteral("ms"), find(figures, "startup_bare_ms"), bare, QStringLiteral("<= 1.3x"), atMost(1.3));
     const auto mib
         = [](std::optional<double> kib) { return kib ? std::optional<double>(*kib / 1024) : std::nullopt; };
-    table.row(QStringLiteral("Peak memory at first paint (median)"), mib(find(figures, "startup_kib")),
-        QStringLiteral("MiB"), mib(find(figures, "startup_bare_kib")), bare, QStringLiteral("<= 1.3x"),
-        atMost(1.3));
+    for (const auto &[suffix, where] :
+        {std::pair {"", display.available() ? "Xvfb" : "offscreen"}, std::pair {"_offscreen", "offscreen"}}) {
+        if (!display.available() && *suffix)
+            continue;
+        const auto key = [suffix](const char *name) { return QByteArray(name) + suffix; };
+        table.row(QStringLiteral("Start-up to first paint, %1 (median)").arg(QLatin1String(where)),
+            find(figures, key("startup_ms").constData()), QStringLiteral("ms"),
+            find(figures, key("startup_bare_ms").constData()), bare, QStringLiteral("<= 1.3x"), atMost(1.3));
+        table.row(QStringLiteral("Peak memory at first paint, %1").arg(QLatin1String(where)),
+            mib(find(figures, key("startup_kib").constData())), QStringLiteral("MiB"),
+            mib(find(figures, key("startup_bare_kib").constData())), bare, QStringLiteral("<= 1.3x"),
+            atMost(1.3));
+    }
     table.row(QStringLiteral("CPU over %1 s: clock + monitor tracking").arg(measureSeconds),
         find(figures, "idle_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_xclock_cpu_ms"),
+        QStringLiteral("xclock -update 1"), QStringLiteral("<= 1.0x"), atMost(1.0));
+    table.row(QStringLiteral("CPU over %1 s: the main window alone").arg(measureSeconds),
+        find(figures, "idle_clock_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_xclock_cpu_ms"),
         QStringLiteral("xclock -update 1"), QStringLiteral("<= 1.0x"), atMost(1.0));
     const std::optional<double> holdMs = find(figures, "hold_ms");
     const std::optional<double> trackingMs = find(figures, "tracking_cpu_ms");

@@ -4,7 +4,8 @@
 //   - how long after each ten-second slot starts the new beacon's label turns green (and is painted);
 // and afterwards, when asked, synchronises the clock against a server of its own on 127.0.0.1 (the
 // clock setter only records) and measures the CPU used during the monitor's 3-second hold.
-// Run: live_probe <settle s> <measure s> [--hold]
+// Run: live_probe <settle s> <measure s> [--hold | --clock-only]
+// (--clock-only: the main window alone, without the beacon monitor)
 // Prints "RESULT <key> <ms>" lines and "SAMPLES <key> <ms>..." lines.
 #include "bench_support.h"
 
@@ -140,16 +141,20 @@ int main(int argc, char *argv[])
     const int settleSeconds = argc > 1 ? std::atoi(argv[1]) : 5;
     const int measureSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
     const bool hold = argc > 3 && qstrcmp(argv[3], "--hold") == 0;
+    const bool clockOnly = argc > 3 && qstrcmp(argv[3], "--clock-only") == 0;
 
     // The program's own folder holds the schedule files; the clock setter only records.
     auto *host = new RecordingHostServices(QCoreApplication::applicationDirPath());
     setHost(std::unique_ptr<HostServices>(host));
     MainWindow *main = startProgram(app);
-    auto *monitor = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
-    monitor->Command2->click();
+    BeaconMonitor *monitor = nullptr;
+    if (!clockOnly) {
+        monitor = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+        monitor->Command2->click();
+    }
 
     Samples samples;
-    Watcher watcher(samples, main->txtUTCTime, monitor->beaconLabels);
+    Watcher watcher(samples, main->txtUTCTime, monitor ? monitor->beaconLabels : QList<QLabel *> {});
     qint64 cpuAtStart = 0;
     QTimer::singleShot(settleSeconds * 1000, &app, [&] {
         samples.recording = true;
@@ -165,7 +170,7 @@ int main(int argc, char *argv[])
         bench::result("tracking_cpu_ms", double(bench::processCpuNs() - cpuAtStart) / 1e6);
         std::printf("MEASURED\n");
         std::fflush(stdout);
-        if (!hold) {
+        if (!hold || !monitor) {
             QCoreApplication::quit();
             return;
         }
