@@ -139,14 +139,16 @@ bool runToEnd(const QString &path, const QStringList &arguments, const QProcessE
 void measureStartUp(
     const QProcessEnvironment &environment, const QString &suffix, int rounds, Figures &figures)
 {
-    std::vector<double> ms[2], kib[2];
-    const QString probes[2] = {program("startup_probe"), program("bare_probe")};
+    // The program, the bare window, and the bare window with one line of text.
+    std::vector<double> ms[3], kib[3];
+    const QString probes[3] = {program("startup_probe"), program("bare_probe"), program("bare_probe")};
+    const QStringList arguments[3] = {{}, {}, {QStringLiteral("--text")}};
     for (int round = 0; round < rounds + 1; ++round) { // the first round warms the file cache
-        for (int which = 0; which < 2; ++which) {
+        for (int which = 0; which < 3; ++which) {
             QProcess probe;
             probe.setProcessEnvironment(environment);
             const qint64 start = bench::monotonicNs();
-            probe.start(probes[which], {});
+            probe.start(probes[which], arguments[which]);
             if (!probe.waitForFinished(30'000)) {
                 probe.kill();
                 probe.waitForFinished();
@@ -163,6 +165,8 @@ void measureStartUp(
     figures[QStringLiteral("startup_bare_ms") + suffix] = bench::median(ms[1]);
     figures[QStringLiteral("startup_kib") + suffix] = bench::median(kib[0]);
     figures[QStringLiteral("startup_bare_kib") + suffix] = bench::median(kib[1]);
+    figures[QStringLiteral("startup_text_ms") + suffix] = bench::median(ms[2]);
+    figures[QStringLiteral("startup_text_kib") + suffix] = bench::median(kib[2]);
 }
 
 // The program left running beside `xclock -update 1` on the same display, with a bare timer as the

@@ -3,12 +3,14 @@
 //   PAINTED <CLOCK_MONOTONIC ns> <peak resident KiB>
 // and ends at once. The benchmark driver notes the time it started the process.
 //
+// bare_probe --text shows one line of text in the bare window.
 // bare_probe --timer-floor <seconds> also serves as the reference for the clock's timing: a bare
 // precise Qt timer aimed at each wall-clock second, reporting how late it fires.
 #include "bench_support.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -107,6 +109,9 @@ int main(int argc, char *argv[])
     auto *window = new QWidget;
     window->resize(202, 189); // the main window's size
     window->setWindowTitle(QStringLiteral("bare"));
+    // --text: one line of text as well, which brings up the font system as any window with text must.
+    if (argc > 1 && qstrcmp(argv[1], "--text") == 0)
+        (new QLabel(QStringLiteral("12/12/2026 10:38:11 PM"), window))->move(10, 10);
     window->show();
     if (qEnvironmentVariableIsSet("STARTUP_STAGES"))
         std::fprintf(stderr, "main entered %lld, QApplication made %lld, window shown %lld\n",
