@@ -140,7 +140,7 @@ void measureStartUp(
     const QProcessEnvironment &environment, const QString &suffix, int rounds, Figures &figures)
 {
     // The program, the bare window, and the bare window with one line of text.
-    std::vector<double> ms[3], kib[3];
+    std::vector<double> ms[3], kib[3], privateKib[3];
     const QString probes[3] = {program("startup_probe"), program("bare_probe"), program("bare_probe")};
     const QStringList arguments[3] = {{}, {}, {QStringLiteral("--text")}};
     for (int round = 0; round < rounds + 1; ++round) { // the first round warms the file cache
@@ -155,10 +155,11 @@ void measureStartUp(
                 continue;
             }
             const QList<QByteArray> words = probe.readAllStandardOutput().simplified().split(' ');
-            if (round == 0 || words.size() != 3 || words[0] != "PAINTED")
+            if (round == 0 || words.size() != 4 || words[0] != "PAINTED")
                 continue;
             ms[which].push_back(double(words[1].toLongLong() - start) / 1e6);
             kib[which].push_back(words[2].toDouble());
+            privateKib[which].push_back(words[3].toDouble());
         }
     }
     figures[QStringLiteral("startup_ms") + suffix] = bench::median(ms[0]);
@@ -167,6 +168,8 @@ void measureStartUp(
     figures[QStringLiteral("startup_bare_kib") + suffix] = bench::median(kib[1]);
     figures[QStringLiteral("startup_text_ms") + suffix] = bench::median(ms[2]);
     figures[QStringLiteral("startup_text_kib") + suffix] = bench::median(kib[2]);
+    figures[QStringLiteral("startup_private_kib") + suffix] = bench::median(privateKib[0]);
+    figures[QStringLiteral("startup_bare_private_kib") + suffix] = bench::median(privateKib[1]);
 }
 
 // The program left running beside `xclock -update 1` on the same display, with a bare timer as the

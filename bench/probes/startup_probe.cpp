@@ -1,6 +1,6 @@
 // Starts the program (or, built as bare_probe, a bare Qt Widgets window of the same size) and
 // reports the moment the window's first frame has been painted, with the memory used by then:
-//   PAINTED <CLOCK_MONOTONIC ns> <peak resident KiB>
+//   PAINTED <CLOCK_MONOTONIC ns> <peak resident KiB> <private (anonymous) resident KiB>
 // and ends at once. The benchmark driver notes the time it started the process.
 //
 // bare_probe --text shows one line of text in the bare window.
@@ -48,8 +48,9 @@ protected:
 private:
     void report()
     {
-        std::printf("PAINTED %lld %lld\n", static_cast<long long>(bench::monotonicNs()),
-            static_cast<long long>(bench::peakResidentKiB()));
+        std::printf("PAINTED %lld %lld %lld\n", static_cast<long long>(bench::monotonicNs()),
+            static_cast<long long>(bench::peakResidentKiB()),
+            static_cast<long long>(bench::statusKiB(QStringLiteral("self"), "RssAnon:")));
         std::fflush(stdout);
         std::_Exit(0);
     }
