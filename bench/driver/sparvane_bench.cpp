@@ -356,6 +356,18 @@ int main(int argc, char *argv[])
             mib(find(figures, key("startup_kib").constData())), QStringLiteral("MiB"),
             mib(find(figures, key("startup_bare_kib").constData())), bare, QStringLiteral("<= 1.3x"),
             atMost(1.3));
+        // Most of the resident memory is library code, shared with every Qt program; this is the
+        // program's own.
+        table.row(QStringLiteral("  of it private (not shared)"),
+            mib(find(figures, key("startup_private_kib").constData())), QStringLiteral("MiB"),
+            mib(find(figures, key("startup_bare_private_kib").constData())), bare, QString());
+        // Beside a bare window with one line of text: what is left once the font system is up.
+        const QString withText = QStringLiteral("bare window + 1 label");
+        table.row(QStringLiteral("  the same start-up"), find(figures, key("startup_ms").constData()),
+            QStringLiteral("ms"), find(figures, key("startup_text_ms").constData()), withText, QString());
+        table.row(QStringLiteral("  the same peak memory"),
+            mib(find(figures, key("startup_kib").constData())), QStringLiteral("MiB"),
+            mib(find(figures, key("startup_text_kib").constData())), withText, QString());
     }
     table.row(QStringLiteral("CPU over %1 s: clock + monitor tracking").arg(measureSeconds),
         find(figures, "idle_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_xclock_cpu_ms"),
