@@ -172,65 +172,112 @@ void measureStartUp(
     figures[QStringLiteral("startup_bare_private_kib") + suffix] = bench::median(privateKib[1]);
 }
 
-// The program left running beside `xclock -update 1` on the same display, with a bare timer as the
-// reference for timing; then the 3-second hold after a synchronisation.
-void measureLiveRun(
-    const Display &display, int settleSeconds, int measureSeconds, Figures &figures, SampleSets &samples)
+// Starts a benchmark process on the display, its errors passed through.
+void startOn(QProcess &process, const Display &display, const QString &path, const QStringList &arguments)
 {
-    // Beside the full probe, the main window alone: the clock set against the clock.
-    QProcess probe, clockOnly, xclock, floor;
-    for (QProcess *process : {&probe, &clockOnly, &xclock, &floor}) {
-        process->setProcessEnvironment(display.environment());
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessEnvironment(display.environment());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(path, arguments);
+}
+
+// `xclock -update 1` on the display, when there is one to show it.
+void startXclock(QProcess &xclock, const Display &display)
+{
+    const QString path = QStandardPaths::findExecutable(QStringLiteral("xclock"));
+    if (display.available() && !path.isEmpty())
+        startOn(xclock, display, path, {QStringLiteral("-update"), QStringLiteral("1")});
+}
+
+// CPU used by each process over a span, read at its start and at its end.
+class CpuSpan
+{
+public:
+    void begin(std::initializer_list<const QProcess *> processes)
+    {
+        for (const QProcess *process : processes)
+            start_[process] = cpuNs(process->processId());
     }
-    const QString xclockPath = QStandardPaths::findExecutable(QStringLiteral("xclock"));
-    if (display.available() && !xclockPath.isEmpty())
-        xclock.start(xclockPath, {QStringLiteral("-update"), QStringLiteral("1")});
-    probe.start(program("live_probe"),
-        {QString::number(settleSeconds), QString::number(measureSeconds), QStringLiteral("--hold")});
-    clockOnly.setStandardOutputFile(QProcess::nullDevice());
-    clockOnly.start(program("live_probe"),
-        {QString::number(settleSeconds), QString::number(measureSeconds), QStringLiteral("--clock-only")});
+    [[nodiscard]] std::optional<double> msOf(const QProcess &process) const
+    {
+        const auto start = start_.find(&process);
+        const std::optional<qint64> end = cpuNs(process.processId());
+        if (start == start_.end() || !start->second || !end)
+            return std::nullopt;
+        return double(*end - *start->second) / 1e6;
+    }
+
+private:
+    std::map<const QProcess *, std::optional<qint64>> start_;
+};
+
+void store(Figures &figures, const char *key, std::optional<double> value)
+{
+    if (value)
+        figures[QString::fromLatin1(key)] = *value;
+}
+
+// The program left running (the clock, and the beacon monitor following a band) beside
+// `xclock -update 1` on the same display: CPU over the first cpuSeconds, timing over
+// timingSeconds beside a bare timer, then the 3-second hold after a synchronisation.
+void measureLiveRun(const Display &display, int settleSeconds, int timingSeconds, int cpuSeconds,
+    Figures &figures, SampleSets &samples)
+{
+    QProcess probe, xclock, floor;
+    startXclock(xclock, display);
+    startOn(probe, display, program("live_probe"),
+        {QString::number(settleSeconds), QString::number(timingSeconds), QStringLiteral("--hold")});
 
     QEventLoop loop;
     QByteArray output;
-    std::optional<qint64> probeCpu, clockOnlyCpu, xclockCpu;
+    CpuSpan cpu;
     QObject::connect(&probe, &QProcess::readyReadStandardOutput, &loop, [&] {
         const QByteArray more = probe.readAllStandardOutput();
         output += more;
-        if (more.contains("MEASURING")) {
-            probeCpu = cpuNs(probe.processId());
-            clockOnlyCpu = cpuNs(clockOnly.processId());
-            xclockCpu = cpuNs(xclock.processId());
-            floor.start(
-                program("bare_probe"), {QStringLiteral("--timer-floor"), QString::number(measureSeconds)});
-        }
-        if (more.contains("MEASURED")) {
-            const auto probeNow = cpuNs(probe.processId());
-            const auto clockOnlyNow = cpuNs(clockOnly.processId());
-            const auto xclockNow = cpuNs(xclock.processId());
-            if (probeCpu && probeNow)
-                figures[QStringLiteral("idle_cpu_ms")] = double(*probeNow - *probeCpu) / 1e6;
-            if (clockOnlyCpu && clockOnlyNow)
-                figures[QStringLiteral("idle_clock_cpu_ms")] = double(*clockOnlyNow - *clockOnlyCpu) / 1e6;
-            if (xclockCpu && xclockNow)
-                figures[QStringLiteral("idle_xclock_cpu_ms")] = double(*xclockNow - *xclockCpu) / 1e6;
-        }
+        if (!more.contains("MEASURING"))
+            return;
+        cpu.begin({&probe, &xclock});
+        startOn(floor, display, program("bare_probe"),
+            {QStringLiteral("--timer-floor"), QString::number(timingSeconds)});
+        QTimer::singleShot(cpuSeconds * 1000, &loop, [&] {
+            store(figures, "idle_cpu_ms", cpu.msOf(probe));
+            store(figures, "idle_xclock_cpu_ms", cpu.msOf(xclock));
+        });
     });
     QObject::connect(&probe, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot((settleSeconds + measureSeconds + 60) * 1000, &loop, &QEventLoop::quit);
+    QTimer::singleShot((settleSeconds + timingSeconds + 60) * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     output += probe.readAllStandardOutput();
     parse(output, figures, samples);
     if (probe.state() != QProcess::NotRunning || probe.exitCode() != 0)
         std::fprintf(stderr, "live_probe failed\n");
     probe.kill();
-    clockOnly.kill();
     xclock.kill();
     floor.waitForFinished(10'000);
     parse(floor.readAllStandardOutput().replace("FLOOR", "SAMPLES floor"), figures, samples);
     probe.waitForFinished();
-    clockOnly.waitForFinished();
+    xclock.waitForFinished();
+}
+
+// The main window alone beside `xclock -update 1`: a clock against a clock, CPU over cpuSeconds.
+void measureClockAlone(const Display &display, int settleSeconds, int cpuSeconds, Figures &figures)
+{
+    QProcess probe, xclock;
+    startXclock(xclock, display);
+    probe.setStandardOutputFile(QProcess::nullDevice());
+    startOn(probe, display, program("live_probe"),
+        {QString::number(settleSeconds), QString::number(cpuSeconds + 5), QStringLiteral("--clock-only")});
+    QEventLoop loop;
+    CpuSpan cpu;
+    QTimer::singleShot(settleSeconds * 1000, &loop, [&] { cpu.begin({&probe, &xclock}); });
+    QTimer::singleShot((settleSeconds + cpuSeconds) * 1000, &loop, [&] {
+        store(figures, "idle_clock_cpu_ms", cpu.msOf(probe));
+        store(figures, "idle_clock_xclock_cpu_ms", cpu.msOf(xclock));
+        loop.quit();
+    });
+    loop.exec();
+    probe.kill();
+    xclock.kill();
+    probe.waitForFinished();
     xclock.waitForFinished();
 }
 
@@ -311,7 +358,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const bool quick = argc > 1 && qstrcmp(argv[1], "--quick") == 0;
     const int startupRounds = quick ? 4 : 15;
-    const int measureSeconds = quick ? 20 : 60;
+    const int cpuSeconds = quick ? 20 : 60;
+    const int timingSeconds = quick ? 20 : 100;
 
     Display display;
     Figures figures;
@@ -327,8 +375,10 @@ int main(int argc, char *argv[])
     // On the display, and offscreen, where no display server's share hides the program's own.
     measureStartUp(display.environment(), QString(), startupRounds, figures);
     measureStartUp(offscreen, QStringLiteral("_offscreen"), startupRounds, figures);
-    std::fprintf(stderr, "live run (%d s)...\n", 5 + measureSeconds);
-    measureLiveRun(display, 5, measureSeconds, figures, samples);
+    std::fprintf(
+        stderr, "live run (%d s), then the main window alone (%d s)...\n", 5 + timingSeconds, 5 + cpuSeconds);
+    measureLiveRun(display, 5, timingSeconds, cpuSeconds, figures, samples);
+    measureClockAlone(display, 5, cpuSeconds, figures);
     std::fprintf(stderr, "clock synchronisation...\n");
     runToEnd(
         program("sync_benchmark"), {QString::number(quick ? 5 : 21)}, offscreen, figures, samples, 120'000);
@@ -369,17 +419,17 @@ int main(int argc, char *argv[])
             mib(find(figures, key("startup_kib").constData())), QStringLiteral("MiB"),
             mib(find(figures, key("startup_text_kib").constData())), withText, QString());
     }
-    table.row(QStringLiteral("CPU over %1 s: clock + monitor tracking").arg(measureSeconds),
+    table.row(QStringLiteral("CPU over %1 s: clock + monitor tracking").arg(cpuSeconds),
         find(figures, "idle_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_xclock_cpu_ms"),
         QStringLiteral("xclock -update 1"), QStringLiteral("<= 1.0x"), atMost(1.0));
-    table.row(QStringLiteral("CPU over %1 s: the main window alone").arg(measureSeconds),
-        find(figures, "idle_clock_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_xclock_cpu_ms"),
+    table.row(QStringLiteral("CPU over %1 s: the main window alone").arg(cpuSeconds),
+        find(figures, "idle_clock_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_clock_xclock_cpu_ms"),
         QStringLiteral("xclock -update 1"), QStringLiteral("<= 1.0x"), atMost(1.0));
     const std::optional<double> holdMs = find(figures, "hold_ms");
     const std::optional<double> trackingMs = find(figures, "tracking_cpu_ms");
     std::optional<double> trackingSameSpan;
     if (holdMs && trackingMs)
-        trackingSameSpan = *trackingMs * *holdMs / (measureSeconds * 1000.0);
+        trackingSameSpan = *trackingMs * *holdMs / (timingSeconds * 1000.0);
     table.row(QStringLiteral("CPU during the 3-second hold (%1 ms)").arg(holdMs ? qRound(*holdMs) : 0),
         find(figures, "hold_cpu_ms"), QStringLiteral("ms"), trackingSameSpan,
         QStringLiteral("tracking, same span"), QStringLiteral("idle: < 1% of a core"),
