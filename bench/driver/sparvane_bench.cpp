@@ -258,27 +258,30 @@ void measureLiveRun(const Display &display, int settleSeconds, int timingSeconds
     xclock.waitForFinished();
 }
 
-// The main window alone beside `xclock -update 1`: a clock against a clock, CPU over cpuSeconds.
+// The main window alone beside `xclock -update 1` and the least Qt clock, at the same time: a clock
+// against a clock, CPU over cpuSeconds.
 void measureClockAlone(const Display &display, int settleSeconds, int cpuSeconds, Figures &figures)
 {
-    QProcess probe, xclock;
+    QProcess probe, xclock, bareClock;
     startXclock(xclock, display);
+    startOn(bareClock, display, program("bare_probe"), {QStringLiteral("--clock")});
     probe.setStandardOutputFile(QProcess::nullDevice());
     startOn(probe, display, program("live_probe"),
         {QString::number(settleSeconds), QString::number(cpuSeconds + 5), QStringLiteral("--clock-only")});
     QEventLoop loop;
     CpuSpan cpu;
-    QTimer::singleShot(settleSeconds * 1000, &loop, [&] { cpu.begin({&probe, &xclock}); });
+    QTimer::singleShot(settleSeconds * 1000, &loop, [&] { cpu.begin({&probe, &xclock, &bareClock}); });
     QTimer::singleShot((settleSeconds + cpuSeconds) * 1000, &loop, [&] {
         store(figures, "idle_clock_cpu_ms", cpu.msOf(probe));
         store(figures, "idle_clock_xclock_cpu_ms", cpu.msOf(xclock));
+        store(figures, "idle_bare_clock_cpu_ms", cpu.msOf(bareClock));
         loop.quit();
     });
     loop.exec();
-    probe.kill();
-    xclock.kill();
-    probe.waitForFinished();
-    xclock.waitForFinished();
+    for (QProcess *process : {&probe, &xclock, &bareClock}) {
+        process->kill();
+        process->waitForFinished();
+    }
 }
 
 QString machine(const Display &display)
@@ -425,6 +428,8 @@ int main(int argc, char *argv[])
     table.row(QStringLiteral("CPU over %1 s: the main window alone").arg(cpuSeconds),
         find(figures, "idle_clock_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_clock_xclock_cpu_ms"),
         QStringLiteral("xclock -update 1"), QStringLiteral("<= 1.0x"), atMost(1.0));
+    table.row(QStringLiteral("  the same"), find(figures, "idle_clock_cpu_ms"), QStringLiteral("ms"),
+        find(figures, "idle_bare_clock_cpu_ms"), QStringLiteral("a Qt label set each second"), QString());
     const std::optional<double> holdMs = find(figures, "hold_ms");
     const std::optional<double> trackingMs = find(figures, "tracking_cpu_ms");
     std::optional<double> trackingSameSpan;

@@ -3,12 +3,14 @@
 //   PAINTED <CLOCK_MONOTONIC ns> <peak resident KiB> <private (anonymous) resident KiB>
 // and ends at once. The benchmark driver notes the time it started the process.
 //
-// bare_probe --text shows one line of text in the bare window.
+// bare_probe --text shows one line of text in the bare window; bare_probe --clock runs the least a
+// Qt clock can do (the reference for the main window's idle cost).
 // bare_probe --timer-floor <seconds> also serves as the reference for the clock's timing: a bare
 // precise Qt timer aimed at each wall-clock second, reporting how late it fires.
 #include "bench_support.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
@@ -88,6 +90,21 @@ int timerFloor(int seconds)
     std::printf("\n");
     return 0;
 }
+
+// The least a Qt clock can do: one label showing the date and time, set every second.
+int bareClock()
+{
+    QLabel clock;
+    clock.resize(202, 40);
+    clock.show();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &clock, [&clock] {
+        clock.setText(QDateTime::currentDateTime().toString(QStringLiteral("M/d/yyyy h:mm:ss AP")));
+    });
+    tick.start(1000);
+    return QApplication::exec();
+}
 #endif
 
 } // namespace
@@ -107,6 +124,8 @@ int main(int argc, char *argv[])
 #else
     if (argc > 2 && qstrcmp(argv[1], "--timer-floor") == 0)
         return timerFloor(std::atoi(argv[2]));
+    if (argc > 1 && qstrcmp(argv[1], "--clock") == 0)
+        return bareClock();
     auto *window = new QWidget;
     window->resize(202, 189); // the main window's size
     window->setWindowTitle(QStringLiteral("bare"));
