@@ -256,11 +256,18 @@ void BeaconMonitor::Timer1_Timer()
     // its own, so the index leads straight to it and the tick costs the same for any list.
     const qsizetype due = dueItems_.value(dueTimeKey(wallClock().now()), -1);
     if (due >= 0 && due < List1->count()) {
-        Label2->show();
-        Label8->hide();
-        Timer2->start();
-        Label3->setText(itemCallSign(List1->item(int(due))->text()));
-        stop_blinky();
+        const QString callSign = itemCallSign(List1->item(int(due))->text());
+        // The second tick of the same second finds the same item again: the beacon stays marked
+        // instead of flashing back to idle until the marking runs.
+        const bool alreadyTracked
+            = Timer2->isActive() && Label3->text() == callSign && !Label2->isHidden() && Label8->isHidden();
+        if (!alreadyTracked) {
+            Label2->show();
+            Label8->hide();
+            Timer2->start();
+            Label3->setText(callSign);
+            stop_blinky();
+        }
     }
 
     MainWindow *main = mainWindow();

@@ -39,6 +39,7 @@ private slots:
     void marksOnlyTheExactCallSign();
     void scheduleEntryFallsDueEveryHourInLocalTime();
     void laterOfTwoItemsDueAtOnceWins();
+    void secondTickOfTheSecondKeepsTheMark();
     void bandChoiceWaitsThenTracks();
     void choosingTheSameBandAgainClearsTheMark();
     void missingScheduleFileIsReportedAndTheProgramGoesOn();
@@ -212,6 +213,21 @@ void BeaconMonitorTest::laterOfTwoItemsDueAtOnceWins()
     monitor->Command2_Click();
     tickAt(QTime(12, 0, 10));
     QCOMPARE(monitor->Label3->text(), QStringLiteral("CS3B"));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
+}
+
+void BeaconMonitorTest::secondTickOfTheSecondKeepsTheMark()
+{
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 CS3B\r\n");
+    monitor->Command2_Click();
+    tickAt(QTime(12, 0, 10));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
+    // Half a second on the schedule check runs alone first: OH2B is due still and stays marked.
+    env_->clock().set(QDateTime(Day, QTime(12, 0, 10, 500)));
+    monitor->Timer1_Timer();
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
+    tickAt(QTime(12, 0, 20));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
 }
 
