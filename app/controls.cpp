@@ -3,16 +3,25 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
 
+QPixmap picture(const QString &resource)
+{
+    QImageReader reader(resource, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QIcon programIcon()
 {
-    QIcon icon(QStringLiteral(":/pictures/clock.png"));
-    icon.addFile(QStringLiteral(":/pictures/clock16.png"), QSize(16, 16));
+    QIcon icon;
+    icon.addPixmap(picture(QStringLiteral(":/pictures/clock.png")));
+    icon.addPixmap(picture(QStringLiteral(":/pictures/clock16.png")));
     return icon;
 }
 
@@ -124,7 +133,7 @@ QLabel *makePicture(
     QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource, bool stretched)
 {
     auto *picture = placeChild<QLabel>(parent, name, geometryInTwips);
-    picture->setPixmap(QPixmap(resource));
+    picture->setPixmap(::picture(resource));
     picture->setScaledContents(stretched);
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return picture;

@@ -8,9 +8,14 @@
 
 #include <optional>
 
+#include <QIcon>
+#include <QPixmap>
+
 class QLabel;
 
-#include <QIcon>
+// A picture from the program's resources. They are all PNG, read as such: guessing the format
+// would load every image plugin first.
+[[nodiscard]] QPixmap picture(const QString &resource);
 
 // The program's clock icon, at 32x32 and 16x16.
 [[nodiscard]] QIcon programIcon();

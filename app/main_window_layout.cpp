@@ -102,7 +102,7 @@ void MainWindow::buildClockArea()
         tahoma(8.25, false, true));
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image3 = placeChild<ClickableLabel>(this, "Image3", twipsRect(2550, 630, 360, 345));
-    Image3->setPixmap(QPixmap(QStringLiteral(":/pictures/clock.png")));
+    Image3->setPixmap(picture(QStringLiteral(":/pictures/clock.png")));
     Image3->setScaledContents(true);
     Image3->setToolTip(QStringLiteral("Synchronize Time"));
     check1 = placeChild<QCheckBox>(this, "check1", twipsRect(1080, 795, 195, 180));

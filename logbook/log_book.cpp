@@ -71,8 +71,9 @@ LogBookWindow::LogBookWindow()
     , store_(ContactsStore::defaultPath())
 {
     setWindowTitle(QStringLiteral("Log Book"));
-    QIcon icon(QStringLiteral(":/logbook/floppy.png"));
-    icon.addFile(QStringLiteral(":/logbook/floppy16.png"));
+    QIcon icon;
+    icon.addPixmap(picture(QStringLiteral(":/logbook/floppy.png")));
+    icon.addPixmap(picture(QStringLiteral(":/logbook/floppy16.png")));
     setWindowIcon(icon);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
