@@ -8,6 +8,7 @@
 // (--clock-only: the main window alone, without the beacon monitor)
 // Prints "RESULT <key> <ms>" lines and "SAMPLES <key> <ms>..." lines.
 #include "bench_support.h"
+#include "rfc868_server.h"
 
 #include "beacon_monitor_form.h"
 #include "main_window.h"
@@ -21,10 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
-#include <QtEndian>
 
 #include <cstdlib>
 #include <map>
@@ -102,26 +100,6 @@ private:
     QSet<QLabel *> paintPending_;
 };
 
-// Answers every connection with the current time in four bytes and closes.
-class TimeServer : public QTcpServer
-{
-public:
-    TimeServer()
-    {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *peer = nextPendingConnection()) {
-                const auto seconds = static_cast<quint32>(bench::realtimeNs() / Second + 2'208'988'800LL);
-                char reply[4];
-                qToBigEndian(seconds, reply);
-                peer->write(reply, 4);
-                peer->disconnectFromHost();
-                connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            }
-        });
-    }
-};
-
 void printSamples(const Samples &samples)
 {
     for (const auto &[key, values] : samples.delays) {
@@ -163,7 +141,8 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     });
 
-    TimeServer server;
+    bench::Rfc868Server server;
+    server.listen(QHostAddress::LocalHost);
     qint64 holdCpu = 0, holdStart = 0;
     QTimer::singleShot((settleSeconds + measureSeconds) * 1000, &app, [&] {
         samples.recording = false;

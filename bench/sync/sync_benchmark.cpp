@@ -3,6 +3,7 @@
 // Debian's `rdate -p` asking the same server. The program's clock setter only records.
 // Run: sync_benchmark [rounds]      Prints "RESULT <key> <ms>" lines.
 #include "bench_support.h"
+#include "rfc868_server.h"
 
 #include "main_window.h"
 #include "recording_host_services.h"
@@ -12,12 +13,9 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QtEndian>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -28,27 +26,6 @@
 extern char **environ;
 
 namespace {
-
-// Answers every connection with the current time in four bytes and closes; runs in its own thread
-// so it serves rdate while the benchmark waits for it.
-class TimeServer : public QTcpServer
-{
-public:
-    TimeServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *peer = nextPendingConnection()) {
-                const auto seconds
-                    = static_cast<quint32>(bench::realtimeNs() / 1'000'000'000 + 2'208'988'800LL);
-                char reply[4];
-                qToBigEndian(seconds, reply);
-                peer->write(reply, 4);
-                peer->disconnectFromHost();
-                connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
-            }
-        });
-    }
-};
 
 // One run of `rdate -p -o <port> 127.0.0.1`, its output discarded; ms from spawn to exit, or a
 // negative value when it failed.
@@ -100,7 +77,8 @@ int main(int argc, char *argv[])
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 21;
 
     QThread serverThread;
-    auto *server = new TimeServer;
+    // The server runs in a thread of its own, so it serves rdate while the benchmark waits for it.
+    auto *server = new bench::Rfc868Server;
     server->moveToThread(&serverThread);
     serverThread.start();
     quint16 port = 0;
