@@ -17,12 +17,17 @@ QPixmap picture(const QString &resource)
     return QPixmap::fromImage(reader.read());
 }
 
-QIcon programIcon()
+QIcon iconOf(const QString &large, const QString &small)
 {
     QIcon icon;
-    icon.addPixmap(picture(QStringLiteral(":/pictures/clock.png")));
-    icon.addPixmap(picture(QStringLiteral(":/pictures/clock16.png")));
+    icon.addPixmap(picture(large));
+    icon.addPixmap(picture(small));
     return icon;
+}
+
+QIcon programIcon()
+{
+    return iconOf(QStringLiteral(":/pictures/clock.png"), QStringLiteral(":/pictures/clock16.png"));
 }
 
 QRect twipsRect(int left, int top, int width, int height)
@@ -132,9 +137,9 @@ void Shape::paintEvent(QPaintEvent *)
 QLabel *makePicture(
     QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource, bool stretched)
 {
-    auto *picture = placeChild<QLabel>(parent, name, geometryInTwips);
-    picture->setPixmap(::picture(resource));
-    picture->setScaledContents(stretched);
-    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return picture;
+    auto *label = placeChild<QLabel>(parent, name, geometryInTwips);
+    label->setPixmap(picture(resource));
+    label->setScaledContents(stretched);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
 }

@@ -17,6 +17,9 @@ class QLabel;
 // would load every image plugin first.
 [[nodiscard]] QPixmap picture(const QString &resource);
 
+// A window icon from two resource pictures, 32x32 and 16x16.
+[[nodiscard]] QIcon iconOf(const QString &large, const QString &small);
+
 // The program's clock icon, at 32x32 and 16x16.
 [[nodiscard]] QIcon programIcon();
 

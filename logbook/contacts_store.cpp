@@ -124,7 +124,7 @@ FileStamp stampOf(const QString &path)
 
 } // namespace
 
-// The open file and, for every call sign, the rowids of its records in table order.
+// The open file and, for every call sign, where its records start and how many there are.
 struct ContactsStore::Connection
 {
     Connection(const QString &path, quint64 &readingsCount)
@@ -236,8 +236,8 @@ struct ContactsStore::Connection
             return;
         }
         SqliteStatement next(db,
-            "SELECT rowid FROM Contacts WHERE rowid > ?1 AND Name = ?2 COLLATE BINARY ORDER BY rowid LIMIT "
-            "1");
+            "SELECT rowid FROM Contacts WHERE rowid > ?1 AND Name = ?2 COLLATE BINARY "
+            "ORDER BY rowid LIMIT 1");
         next.bind(1, records->first).bind(2, callSign);
         if (next.step())
             records->first = next.integer(0);

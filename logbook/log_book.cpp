@@ -71,10 +71,7 @@ LogBookWindow::LogBookWindow()
     , store_(ContactsStore::defaultPath())
 {
     setWindowTitle(QStringLiteral("Log Book"));
-    QIcon icon;
-    icon.addPixmap(picture(QStringLiteral(":/logbook/floppy.png")));
-    icon.addPixmap(picture(QStringLiteral(":/logbook/floppy16.png")));
-    setWindowIcon(icon);
+    setWindowIcon(iconOf(QStringLiteral(":/logbook/floppy.png"), QStringLiteral(":/logbook/floppy16.png")));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     fillBackground(this, Grey);
