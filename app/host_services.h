@@ -1,8 +1,10 @@
 #pragma once
 
-#include "system_time.h"
+#include "clock_change.h"
 
 #include <QString>
+
+class QObject;
 
 #include <memory>
 
@@ -26,8 +28,11 @@ public:
     [[nodiscard]] virtual QString applicationFolder() const = 0;
     // Minimises or restores the main window; it keeps ticking either way.
     virtual void setMainWindowState(MainWindowState state) = 0;
-    // Sets the PC clock to a UTC time; true when the clock was set.
-    virtual bool setSystemTime(const SystemTime &utc) = 0;
+    // Asks for the PC clock to change, and never blocks: the answer reaches `done` at once or later
+    // (while an authorisation prompt is open, say), on the UI thread, and never once `receiver` is
+    // gone. A change asked for while another still awaits its answer is refused at once, so two
+    // prompts never stack.
+    virtual void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) = 0;
 };
 
 // The services in use. The program installs the Qt ones at start; tests install a recorder.

@@ -3,7 +3,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
-bool setPlatformClock(const SystemTime &utc)
+namespace {
+
+bool setWindowsClock(const SystemTime &utc)
 {
     SYSTEMTIME st {};
     st.wYear = utc.wYear;
@@ -17,11 +19,37 @@ bool setPlatformClock(const SystemTime &utc)
     return SetSystemTime(&st) != 0;
 }
 
+bool stepWindowsClock(std::int64_t offsetNsecs)
+{
+    FILETIME now {};
+    GetSystemTimePreciseAsFileTime(&now);
+    ULARGE_INTEGER ticks {};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart += offsetNsecs / 100;
+    FILETIME then {};
+    then.dwLowDateTime = ticks.LowPart;
+    then.dwHighDateTime = ticks.HighPart;
+    SYSTEMTIME st {};
+    return FileTimeToSystemTime(&then, &st) && SetSystemTime(&st) != 0;
+}
+
+} // namespace
+
+void changePlatformClock(const ClockChange &change, QObject *receiver, ClockChangeDone done)
+{
+    const bool set = change.kind == ClockChange::Kind::SetTo ? setWindowsClock(change.utc)
+                                                             : stepWindowsClock(change.offsetNsecs);
+    if (receiver)
+        done(set ? ClockChangeResult::done() : ClockChangeResult::refused(QStringLiteral("not permitted")));
+}
+
 #else
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
+#include <QObject>
 
 #include <cerrno>
 #include <ctime>
@@ -47,8 +75,6 @@ bool setClockThroughTimedated(qint64 usecSinceEpoch)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-} // namespace
-
 bool setPlatformClock(const SystemTime &utc)
 {
     const QDateTime at(QDate(utc.wYear, utc.wMonth, utc.wDay),
@@ -64,6 +90,32 @@ bool setPlatformClock(const SystemTime &utc)
     if (errno != EPERM)
         return false;
     return setClockThroughTimedated(msecs * 1000);
+}
+
+bool stepPlatformClock(std::int64_t offsetNsecs)
+{
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const std::int64_t at = std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec + offsetNsecs;
+    ts.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+    ts.tv_nsec = static_cast<long>(at % 1'000'000'000);
+    if (clock_settime(CLOCK_REALTIME, &ts) == 0)
+        return true;
+    if (errno != EPERM)
+        return false;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return setClockThroughTimedated(
+        (std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec + offsetNsecs) / 1000);
+}
+
+} // namespace
+
+void changePlatformClock(const ClockChange &change, QObject *receiver, ClockChangeDone done)
+{
+    const bool set = change.kind == ClockChange::Kind::SetTo ? setPlatformClock(change.utc)
+                                                             : stepPlatformClock(change.offsetNsecs);
+    if (receiver)
+        done(set ? ClockChangeResult::done() : ClockChangeResult::refused(QStringLiteral("not permitted")));
 }
 
 #endif

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "system_time.h"
+#include "clock_change.h"
 
-// Sets the PC clock to a UTC time: the one place that talks to the operating system's clock.
-// True when the clock was set.
-bool setPlatformClock(const SystemTime &utc);
+class QObject;
+
+// Changes the PC clock: the one place that talks to the operating system's clock. Never blocks;
+// `done` hears the outcome on the UI thread, unless `receiver` is gone by then.
+void changePlatformClock(const ClockChange &change, QObject *receiver, ClockChangeDone done);

@@ -42,7 +42,7 @@ void QtHostServices::setMainWindowState(MainWindowState state)
     applyMainWindowState(state);
 }
 
-bool QtHostServices::setSystemTime(const SystemTime &utc)
+void QtHostServices::changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done)
 {
-    return setPlatformClock(utc);
+    changePlatformClock(change, receiver, std::move(done));
 }

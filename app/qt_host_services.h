@@ -11,5 +11,5 @@ public:
     void messageBox(const QString &text, const QString &title, MessageIcon icon) override;
     [[nodiscard]] QString applicationFolder() const override;
     void setMainWindowState(MainWindowState state) override;
-    bool setSystemTime(const SystemTime &utc) override;
+    void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) override;
 };

@@ -2,6 +2,8 @@
 
 #include "forms.h"
 
+#include <utility>
+
 void RecordingHostServices::openAddress(const QString &address)
 {
     calls << QStringLiteral("open ") + address;
@@ -24,17 +26,55 @@ void RecordingHostServices::setMainWindowState(MainWindowState state)
     applyMainWindowState(state);
 }
 
-bool RecordingHostServices::setSystemTime(const SystemTime &utc)
+void RecordingHostServices::changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done)
 {
-    calls << QStringLiteral("settime %1-%2-%3T%4:%5:%6")
-                 .arg(utc.wYear, 4, 10, QLatin1Char('0'))
-                 .arg(utc.wMonth, 2, 10, QLatin1Char('0'))
-                 .arg(utc.wDay, 2, 10, QLatin1Char('0'))
-                 .arg(utc.wHour, 2, 10, QLatin1Char('0'))
-                 .arg(utc.wMinute, 2, 10, QLatin1Char('0'))
-                 .arg(utc.wSecond, 2, 10, QLatin1Char('0'));
-    if (!clockSetterSucceeds)
+    if (change.kind == ClockChange::Kind::SetTo) {
+        const SystemTime &utc = change.utc;
+        calls << QStringLiteral("settime %1-%2-%3T%4:%5:%6")
+                     .arg(utc.wYear, 4, 10, QLatin1Char('0'))
+                     .arg(utc.wMonth, 2, 10, QLatin1Char('0'))
+                     .arg(utc.wDay, 2, 10, QLatin1Char('0'))
+                     .arg(utc.wHour, 2, 10, QLatin1Char('0'))
+                     .arg(utc.wMinute, 2, 10, QLatin1Char('0'))
+                     .arg(utc.wSecond, 2, 10, QLatin1Char('0'));
+    } else {
+        calls << QStringLiteral("stepclock %1").arg(change.offsetNsecs);
+    }
+    if (waitingDone_) {
+        done(ClockChangeResult::refused(
+            QStringLiteral("a clock change is already waiting for authorisation")));
+        return;
+    }
+    if (deferClockAnswers) {
+        waitingReceiver_ = receiver;
+        waitingDone_ = std::move(done);
+        waitingChange_ = change;
+        return;
+    }
+    if (!clockSetterSucceeds) {
+        done(ClockChangeResult::refused(clockRefusal));
+        return;
+    }
+    applyClockChange(change);
+    done(ClockChangeResult::done());
+}
+
+bool RecordingHostServices::answerClockChange(const ClockChangeResult &result)
+{
+    if (!waitingDone_)
         return false;
-    clockSetTo = utc;
+    const ClockChangeDone done = std::exchange(waitingDone_, nullptr);
+    if (result.set)
+        applyClockChange(waitingChange_);
+    if (waitingReceiver_)
+        done(result);
     return true;
+}
+
+void RecordingHostServices::applyClockChange(const ClockChange &change)
+{
+    if (change.kind == ClockChange::Kind::SetTo)
+        clockSetTo = change.utc;
+    else
+        clockSteppedByNsecs = change.offsetNsecs;
 }

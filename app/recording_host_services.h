@@ -2,13 +2,15 @@
 
 #include "host_services.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <optional>
 
 // Host services for tests: nothing reaches the desktop or the clock; every call is written down in
 // order ("minimise", "restore", "open <address>", "start <path>", "message <title>|<text>",
-// "settime <iso>"), and the clock setter answers as told.
+// "settime <iso>", "stepclock <offset ns>"), and the clock setter answers as told: at once, or, with
+// deferClockAnswers, only when the test calls answerClockChange().
 class RecordingHostServices : public HostServices
 {
 public:
@@ -22,13 +24,24 @@ public:
     void messageBox(const QString &text, const QString &title, MessageIcon icon) override;
     [[nodiscard]] QString applicationFolder() const override { return folder_; }
     void setMainWindowState(MainWindowState state) override;
-    bool setSystemTime(const SystemTime &utc) override;
+    void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) override;
+
+    // Answers the change that waits (with deferClockAnswers); false when none waits.
+    bool answerClockChange(const ClockChangeResult &result);
 
     QStringList calls;
     std::optional<SystemTime> clockSetTo;
+    std::optional<std::int64_t> clockSteppedByNsecs;
     bool clockSetterSucceeds = true;
+    QString clockRefusal = QStringLiteral("not permitted");
+    bool deferClockAnswers = false;
     MessageIcon lastIcon = MessageIcon::None;
 
 private:
+    void applyClockChange(const ClockChange &change);
+
     QString folder_;
+    QPointer<QObject> waitingReceiver_;
+    ClockChangeDone waitingDone_;
+    ClockChange waitingChange_;
 };

@@ -116,10 +116,12 @@ void TimeSyncClient::SetClock(QByteArray reply)
         return;
     }
     log(QStringLiteral("      calling SetSystemTime"));
-    if (host().setSystemTime(*utc)) {
-        log(QStringLiteral("clock synchronized successfully."));
-        emit successLogged();
-    } else {
-        log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
-    }
+    host().changeClock(ClockChange::setTo(*utc), this, [this](const ClockChangeResult &result) {
+        if (result.set) {
+            log(QStringLiteral("clock synchronized successfully."));
+            emit successLogged();
+        } else {
+            log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
+        }
+    });
 }
