@@ -4,8 +4,8 @@
 #include "clock_display.h"
 #include "controls.h"
 #include "lookup_address.h"
+#include "sync_session.h"
 #include "time_servers.h"
-#include "time_sync_client.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
 
@@ -46,9 +46,9 @@ MainWindow::MainWindow()
     buildHiddenControls();
 
     // Tab order as designed.
-    const QList<QWidget *> tabOrder {Command1, Command2, Text1, Command3, Command4, List1, Combo1, Command5,
-        Command6, txtLocalTime, txtUTCTime, Command8, check1, Command11, Command9, Command10, Command12,
-        Command13};
+    const QList<QWidget *> tabOrder {Command1, Command2, Text1, Command3, Command4, List1, Combo1, chkPrecise,
+        Command5, Command6, txtLocalTime, txtUTCTime, Command8, check1, Command11, Command9, Command10,
+        Command12, Command13};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
     for (ClickableLabel *label : {Label2, Label4, Label7, Label8, Label10, Image3})
@@ -62,14 +62,18 @@ MainWindow::MainWindow()
     Timer2->setInterval(AutoSync::IntervalMs);
     connect(Timer2, &QTimer::timeout, this, &MainWindow::Timer2_Timer);
 
-    Winsock1Client = new TimeSyncClient(this);
-    connect(Winsock1Client, &TimeSyncClient::logCleared, List1, &QListWidget::clear);
-    connect(Winsock1Client, &TimeSyncClient::lineLogged, List1,
-        [this](const QString &line) { List1->addItem(line); });
-    connect(Winsock1Client, &TimeSyncClient::successLogged, List1, [this] {
+    // The log shows the program's one synchronisation, whoever started it.
+    SyncSession &session = syncSession();
+    List1->addItems(session.lines());
+    connect(&session, &SyncSession::logCleared, List1, &QListWidget::clear);
+    connect(&session, &SyncSession::lineLogged, List1, [this](const QString &line) { List1->addItem(line); });
+    connect(&session, &SyncSession::succeeded, List1, [this] {
         if (List1->count() > 0)
             List1->scrollToItem(List1->item(List1->count() - 1), QAbstractItemView::PositionAtTop);
     });
+    connect(Combo1, &QComboBox::currentTextChanged, &session, &SyncSession::setServer);
+    chkPrecise->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
+    connect(chkPrecise, &QCheckBox::clicked, this, &MainWindow::chkPrecise_Click);
 
     connect(check1, &QCheckBox::toggled, this, &MainWindow::check1_Click);
     connect(Image3, &ClickableLabel::clicked, this, &MainWindow::Image3_Click);
@@ -109,7 +113,7 @@ void MainWindow::Form_Load()
 
 void MainWindow::Form_QueryUnload()
 {
-    Winsock1Client->closeConnection();
+    syncSession().stop();
     CloseAll();
 }
 
@@ -129,7 +133,15 @@ void MainWindow::Timer1_Timer()
 void MainWindow::Command5_Click()
 {
     Command4->setFocus();
-    Winsock1Client->start(Combo1->currentText());
+    SyncSession &session = syncSession();
+    session.setServer(Combo1->currentText());
+    session.start();
+}
+
+void MainWindow::chkPrecise_Click()
+{
+    syncSession().setProtocol(
+        chkPrecise->isChecked() ? SyncSession::Protocol::Ntp : SyncSession::Protocol::Time);
 }
 
 void MainWindow::Timer2_Timer()
@@ -153,9 +165,10 @@ void MainWindow::check1_Click()
 
 void MainWindow::Image3_Click()
 {
-    List1->clear();
-    List1->addItem(QStringLiteral("Select Time server above."));
-    List1->addItem(QStringLiteral("Internet connection is required."));
+    SyncSession &session = syncSession();
+    session.clearLog();
+    session.addLine(QStringLiteral("Select Time server above."));
+    session.addLine(QStringLiteral("Internet connection is required."));
     Command4->setFocus();
     setOuterWidth(WideOuterWidth);
     recentreHorizontally(this);

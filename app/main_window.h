@@ -10,7 +10,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class TimeSyncClient;
 class WallClockTimer;
 class QTimer;
 class ClickableLabel;
@@ -48,6 +47,7 @@ public:
     void Label7_Click();
     void Label8_Click();
     void Command10_Click();
+    void chkPrecise_Click();
 
     // The controls, named as in the design.
     QLabel *Label1_0 = nullptr;
@@ -67,6 +67,7 @@ public:
     QLineEdit *txtUTCTime = nullptr;
     QLineEdit *Text1 = nullptr;
     QCheckBox *check1 = nullptr;
+    QCheckBox *chkPrecise = nullptr;
     QComboBox *Combo1 = nullptr;
     QListWidget *List1 = nullptr;
     QPushButton *Command1 = nullptr;
@@ -83,7 +84,6 @@ public:
     QPushButton *Command13 = nullptr;
     WallClockTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
-    TimeSyncClient *Winsock1Client = nullptr;
 
     [[nodiscard]] int syncTicks() const;
 

@@ -150,9 +150,16 @@ void MainWindow::buildSyncPanel()
     Combo1->setEditText(QStringLiteral("Combo1"));
     Combo1->setFont(tahoma(8.25));
     setColours(Combo1, Black, LightGrey);
-    List1 = placeChild<QListWidget>(this, "List1", twipsRect(3120, 465, 3045, 1035));
+    // The log gives up one line's height at its foot to the protocol choice.
+    List1 = placeChild<QListWidget>(this, "List1", twipsRect(3120, 465, 3045, 810));
     List1->setFont(tahoma(8.25));
     setColours(List1, Black, LightGrey);
+    chkPrecise = placeChild<QCheckBox>(this, "chkPrecise", twipsRect(3135, 1290, 3030, 225));
+    chkPrecise->setText(QStringLiteral("Precise (NTP)"));
+    chkPrecise->setFont(tahoma(8.25, true));
+    chkPrecise->setToolTip(QStringLiteral(
+        "Set the clock to the millisecond with NTP instead of the whole-second Time protocol"));
+    setColours(chkPrecise, Yellow);
     Command6 = makeButton(this, "Command6", QStringLiteral("< Back <"), twipsRect(3150, 1575, 1245, 300));
     Command5
         = makeButton(this, "Command5", QStringLiteral("Synchronize Time"), twipsRect(4500, 1575, 1620, 300));

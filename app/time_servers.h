@@ -2,7 +2,10 @@
 
 #include <QStringList>
 
-// The public Time-protocol (RFC 868, TCP port 37) servers the server box offers, in their fixed order.
+// The public time servers the server box offers, in their fixed order. Each one's operator documents
+// both services the program may ask of it: the Time protocol (RFC 868, TCP port 37) and NTP (UDP 123).
+// Hosts that dropped the Time protocol, never offered it or only tolerate it for now (NRC's, PTB's,
+// TU Berlin's, FAU's, INRiM's ntp1) are left out; INRiM offers both on time.inrim.it.
 [[nodiscard]] inline QStringList timeServers()
 {
     return {
@@ -15,14 +18,14 @@
         QStringLiteral("time-b-g.nist.gov"), // NIST, Gaithersburg, Maryland (for Washington, DC)
         QStringLiteral("time-b-wwv.nist.gov"), // NIST, WWV, Fort Collins (for San Jose, California)
         QStringLiteral("time.nist.gov"), // NIST's round robin over all its servers
-        QStringLiteral("time.nrc.ca"), // National Research Council Canada, Ottawa
-        QStringLiteral("ntp1.fau.de"), // Friedrich-Alexander-Universität Erlangen
-        QStringLiteral("ntp2.fau.de"), // Friedrich-Alexander-Universität Erlangen
-        QStringLiteral("ntp3.fau.de"), // Friedrich-Alexander-Universität Erlangen
-        QStringLiteral("ntps1-0.cs.tu-berlin.de"), // Technische Universität Berlin
-        QStringLiteral("ntp1.inrim.it"), // INRIM, Turin, Italy
-        QStringLiteral("ptbtime1.ptb.de"), // PTB, Braunschweig
-        QStringLiteral("ptbtime2.ptb.de"), // PTB, Braunschweig
+        QStringLiteral("time.inrim.it"), // INRiM, Turin, Italy
+        QStringLiteral("time-c-g.nist.gov"), // NIST, Gaithersburg, Maryland
+        QStringLiteral("time-d-g.nist.gov"), // NIST, Gaithersburg, Maryland
+        QStringLiteral("time-e-g.nist.gov"), // NIST, Gaithersburg, Maryland
+        QStringLiteral("time-c-wwv.nist.gov"), // NIST, WWV, Fort Collins, Colorado
+        QStringLiteral("time-d-b.nist.gov"), // NIST, Boulder, Colorado
+        QStringLiteral("time-e-b.nist.gov"), // NIST, Boulder, Colorado
+        QStringLiteral("utcnist2.colorado.edu"), // University of Colorado, Boulder
     };
 }
 

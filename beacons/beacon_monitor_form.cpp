@@ -6,6 +6,7 @@
 #include "lookup_address.h"
 #include "main_window.h"
 #include "schedule.h"
+#include "sync_session.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
 
@@ -34,8 +35,6 @@ const QColor ButtonGrey(0xC0, 0xC0, 0xC0);
 const QColor Cyan(0x00, 0xFF, 0xFF);
 const QColor WindowGrey(0x40, 0x40, 0x40);
 
-const QString SuccessLine = QStringLiteral("clock synchronized successfully.");
-
 QFont tahoma(qreal size, bool bold = true, bool underline = false)
 {
     return designFont(QStringLiteral("Tahoma"), size, bold, underline);
@@ -63,11 +62,6 @@ void setButtonColour(QPushButton *button, const QColor &colour)
 MainWindow *mainWindow()
 {
     return qobject_cast<MainWindow *>(Forms::instance().existing(QStringLiteral("Form1")));
-}
-
-QString lastLine(const QListWidget *list)
-{
-    return list->count() == 0 ? QString() : list->item(list->count() - 1)->text();
 }
 
 } // namespace
@@ -264,17 +258,19 @@ void BeaconMonitor::Timer1_Timer()
         if (!alreadyTracked) {
             Label2->show();
             Label8->hide();
-            Timer2->start();
             Label3->setText(callSign);
             stop_blinky();
+            // The marking keeps its own half-second phase: restarting it from here would push it to the
+            // next half second whenever this check runs late. The new beacon is marked at once instead.
+            if (!Timer2->isActive())
+                Timer2->start();
+            Timer2_Timer();
         }
     }
 
-    MainWindow *main = mainWindow();
-    if (!main)
-        return;
-    Label1->setText(main->txtUTCTime->text());
-    if (!holding_ && lastLine(main->List1) == SuccessLine) {
+    if (MainWindow *main = mainWindow())
+        Label1->setText(main->txtUTCTime->text());
+    if (!holding_ && syncSession().endedInSuccess()) {
         Timer3->stop();
         pause(syncHoldSeconds_);
     }
@@ -292,8 +288,7 @@ void BeaconMonitor::endHold()
 {
     holding_ = false;
     Label5->hide();
-    if (MainWindow *main = mainWindow())
-        main->List1->clear();
+    syncSession().clearLog();
 }
 
 void BeaconMonitor::Command3_Click()
@@ -301,13 +296,12 @@ void BeaconMonitor::Command3_Click()
     Command1->setFocus();
     Timer3->start();
     Label5->show();
-    Form1()->Command5_Click();
+    syncSession().start();
 }
 
 void BeaconMonitor::Timer3_Timer()
 {
-    if (MainWindow *main = mainWindow())
-        Label5->setText(lastLine(main->List1));
+    Label5->setText(syncSession().lastLine());
 }
 
 void BeaconMonitor::Label9_Click()

@@ -2,11 +2,22 @@
 
 #include "host_services.h"
 #include "time_protocol.h"
+#include "wall_clock.h"
 #include "winsock.h"
 
 #include <QTimer>
 
 #include <cstdint>
+
+namespace {
+
+QDateTime systemTimeToDateTime(const SystemTime &utc)
+{
+    return QDateTime(
+        QDate(utc.wYear, utc.wMonth, utc.wDay), QTime(utc.wHour, utc.wMinute, utc.wSecond), Qt::UTC);
+}
+
+} // namespace
 
 TimeSyncClient::TimeSyncClient(QObject *parent)
     : QObject(parent)
@@ -100,6 +111,9 @@ void TimeSyncClient::Winsock1_Error(int number, const QString &description)
             Winsock1->Close();
         log(QStringLiteral("sockets closed"));
     }
+    // Several public hosts no longer answer the Time protocol; NTP reaches them all.
+    if (number == Winsock::wsaConnectionRefused || number == Winsock::wsaTimedOut)
+        log(QStringLiteral("hint: this server may not offer the Time protocol; try \"Precise (NTP)\""));
 }
 
 void TimeSyncClient::log(const QString &line)
@@ -116,12 +130,18 @@ void TimeSyncClient::SetClock(QByteArray reply)
         return;
     }
     log(QStringLiteral("      calling SetSystemTime"));
-    host().changeClock(ClockChange::setTo(*utc), this, [this](const ClockChangeResult &result) {
+    // What the server says against what the PC clock said when the reply was complete: shown when
+    // the clock is not set, so the operator can tell whether it is right anyway.
+    const qint64 offsetSecs = wallClock().now().secsTo(systemTimeToDateTime(*utc));
+    host().changeClock(ClockChange::setTo(*utc), this, [this, offsetSecs](const ClockChangeResult &result) {
         if (result.set) {
             log(QStringLiteral("clock synchronized successfully."));
             emit successLogged();
-        } else {
-            log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
+            return;
         }
+        log(QStringLiteral("      clock not set: ") + result.reason);
+        log(QStringLiteral("      the PC clock differs from the server by %1 s (whole seconds)")
+                .arg(offsetSecs > 0 ? QStringLiteral("+%1").arg(offsetSecs) : QString::number(offsetSecs)));
+        log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
     });
 }

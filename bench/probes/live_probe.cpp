@@ -14,6 +14,7 @@
 #include "main_window.h"
 #include "program.h"
 #include "recording_host_services.h"
+#include "sync_session.h"
 #include "time_sync_client.h"
 
 #include <QApplication>
@@ -154,7 +155,7 @@ int main(int argc, char *argv[])
             return;
         }
         // The hold starts when the success line is logged and ends when the monitor clears the log.
-        QObject::connect(main->Winsock1Client, &TimeSyncClient::successLogged, &app, [&] {
+        QObject::connect(syncSession().timeClient(), &TimeSyncClient::successLogged, &app, [&] {
             holdCpu = bench::processCpuNs();
             holdStart = bench::monotonicNs();
         });
@@ -168,7 +169,7 @@ int main(int argc, char *argv[])
         };
         QObject::connect(main->List1->model(), &QAbstractItemModel::rowsRemoved, &app, holdEnded);
         QObject::connect(main->List1->model(), &QAbstractItemModel::modelReset, &app, holdEnded);
-        main->Winsock1Client->setServerPort(server.serverPort());
+        syncSession().timeClient()->setServerPort(server.serverPort());
         main->Combo1->setEditText(QStringLiteral("127.0.0.1"));
         monitor->Command3->click();
         QTimer::singleShot(20'000, &app, &QCoreApplication::quit); // never hangs

@@ -7,6 +7,7 @@
 
 #include "main_window.h"
 #include "recording_host_services.h"
+#include "sync_session.h"
 #include "time_sync_client.h"
 
 #include <QApplication>
@@ -53,10 +54,11 @@ double timeProgram(MainWindow *main)
 {
     QEventLoop wait;
     bool succeeded = false;
-    const auto done = QObject::connect(main->Winsock1Client, &TimeSyncClient::successLogged, &wait, [&] {
-        succeeded = true;
-        wait.quit();
-    });
+    const auto done
+        = QObject::connect(syncSession().timeClient(), &TimeSyncClient::successLogged, &wait, [&] {
+              succeeded = true;
+              wait.quit();
+          });
     QTimer::singleShot(5000, &wait, &QEventLoop::quit);
     const qint64 start = bench::monotonicNs();
     main->Command5_Click();
@@ -94,7 +96,7 @@ int main(int argc, char *argv[])
     auto *host = new RecordingHostServices(folder.path());
     setHost(std::unique_ptr<HostServices>(host));
     MainWindow *main = loadMainWindow();
-    main->Winsock1Client->setServerPort(port);
+    syncSession().timeClient()->setServerPort(port);
     main->Combo1->setEditText(QStringLiteral("127.0.0.1"));
 
     const QByteArray rdate = QStandardPaths::findExecutable(QStringLiteral("rdate"),

@@ -1,6 +1,7 @@
 #include "beacon_monitor_form.h"
 #include "log_book.h"
 #include "main_window.h"
+#include "sync_session.h"
 #include "test_environment.h"
 #include "time_servers.h"
 #include "wall_clock_timer.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +44,36 @@ private slots:
         QVERIFY(form->txtUTCTime->text().isEmpty());
         QCOMPARE(form->txtLocalTime->text(), QStringLiteral("7/16/2004 5:03:09 PM"));
         QCOMPARE(form->Text1->text(), QStringLiteral("N0CALL"));
+    }
+
+    void preciseChoiceIsRememberedAcrossRuns()
+    {
+        TestEnvironment env;
+        const QSettings settings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
+        MainWindow *form = loadMainWindow();
+        auto *precise = form->findChild<QCheckBox *>(QStringLiteral("chkPrecise"));
+        QVERIFY(precise);
+        QCOMPARE(precise->text(), QStringLiteral("Precise (NTP)"));
+        QVERIFY(!precise->isChecked()); // the Time protocol unless the operator asks
+        QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Time);
+
+        form->Image3_Click();
+        QVERIFY(precise->isVisible());
+        QTest::mouseClick(precise, Qt::LeftButton);
+        QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Ntp);
+        QCOMPARE(settings.value(QStringLiteral("sync/protocol")).toString(), QStringLiteral("ntp"));
+
+        // The next run starts with the choice made.
+        Forms::instance().reset();
+        resetSyncSession();
+        form = loadMainWindow();
+        precise = form->findChild<QCheckBox *>(QStringLiteral("chkPrecise"));
+        QVERIFY(precise->isChecked());
+        QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Ntp);
+
+        form->Image3_Click();
+        QTest::mouseClick(precise, Qt::LeftButton);
+        QCOMPARE(settings.value(QStringLiteral("sync/protocol")).toString(), QStringLiteral("time"));
     }
 
     void tickShowsTheInjectedTime()

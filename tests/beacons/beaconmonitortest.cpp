@@ -4,6 +4,7 @@
 #include "lookup_address.h"
 #include "main_window.h"
 #include "monitor_driver.h"
+#include "sync_session.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
@@ -40,6 +41,8 @@ private slots:
     void scheduleEntryFallsDueEveryHourInLocalTime();
     void laterOfTwoItemsDueAtOnceWins();
     void secondTickOfTheSecondKeepsTheMark();
+    void lateScheduleCheckMarksInTheSameHalfSecond_data();
+    void lateScheduleCheckMarksInTheSameHalfSecond();
     void bandChoiceWaitsThenTracks();
     void choosingTheSameBandAgainClearsTheMark();
     void missingScheduleFileIsReportedAndTheProgramGoesOn();
@@ -231,6 +234,32 @@ void BeaconMonitorTest::secondTickOfTheSecondKeepsTheMark()
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
 }
 
+void BeaconMonitorTest::lateScheduleCheckMarksInTheSameHalfSecond_data()
+{
+    QTest::addColumn<bool>("tracking");
+    QTest::addColumn<int>("lateMs");
+    QTest::newRow("tracking, 40 ms late") << true << 40;
+    QTest::newRow("tracking, 400 ms late") << true << 400;
+    QTest::newRow("just chosen, 40 ms late") << false << 40;
+}
+
+void BeaconMonitorTest::lateScheduleCheckMarksInTheSameHalfSecond()
+{
+    QFETCH(bool, tracking);
+    QFETCH(int, lateMs);
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 CS3B\r\n");
+    monitor->Command2_Click();
+    if (tracking)
+        tickAt(QTime(12, 0, 10));
+    // The check runs late, after the moment the marking would have run in this half second: the
+    // new beacon is marked by the check itself, not half a second later.
+    env_->clock().set(QDateTime(Day, QTime(12, 0, 20).addMSecs(lateMs)));
+    monitor->Timer1_Timer();
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
+    QVERIFY(monitor->Timer2->isActive());
+}
+
 void BeaconMonitorTest::bandChoiceWaitsThenTracks()
 {
     BeaconMonitor *monitor = open();
@@ -336,7 +365,8 @@ void BeaconMonitorTest::successIsHeldThreeSecondsThenLogEmptied()
     QListWidget *log = Form1()->List1;
     monitor->Label5->show();
     monitor->Timer3->start();
-    log->addItems({QStringLiteral("target: time.example"), Success});
+    syncSession().addLine(QStringLiteral("target: time.example"));
+    syncSession().addLine(Success);
     monitor->Timer3_Timer();
     QCOMPARE(monitor->Label5->text(), Success);
 
@@ -359,7 +389,7 @@ void BeaconMonitorTest::tickDuringHoldDoesNotStartAnotherHold()
     monitor->Timer1->stop();
     monitor->setSyncHoldSeconds(1.0);
     QListWidget *log = Form1()->List1;
-    log->addItem(Success);
+    syncSession().addLine(Success);
     QElapsedTimer held;
     held.start();
     monitor->Timer1_Timer();
@@ -377,7 +407,8 @@ void BeaconMonitorTest::successLineFollowedByAnotherIsNoSuccess()
     BeaconMonitor *monitor = open();
     monitor->setSyncHoldSeconds(0.05);
     monitor->Timer3->start();
-    Form1()->List1->addItems({Success, QStringLiteral("target: time.example")});
+    syncSession().addLine(Success);
+    syncSession().addLine(QStringLiteral("target: time.example"));
     monitor->Timer1_Timer();
     QVERIFY(!monitor->isHolding());
     QVERIFY(monitor->Timer3->isActive());
@@ -392,8 +423,9 @@ void BeaconMonitorTest::failureLeavesTheErrorShowing()
     monitor->Label5->show();
     monitor->Timer3->start();
     const QString error = QStringLiteral("error 10061: connection refused");
-    Form1()->List1->addItems(
-        {QStringLiteral("target: time.example"), QStringLiteral("opening connection"), error});
+    for (const QString &line :
+        {QStringLiteral("target: time.example"), QStringLiteral("opening connection"), error})
+        syncSession().addLine(line);
     for (int tick = 0; tick < 3; ++tick) {
         monitor->Timer3_Timer();
         monitor->Timer1_Timer();
@@ -422,7 +454,7 @@ void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()
         peer->write(reply, 4);
         peer->disconnectFromHost();
     });
-    Form1()->Winsock1Client->setServerPort(server.serverPort());
+    syncSession().timeClient()->setServerPort(server.serverPort());
     Form1()->Combo1->setEditText(QStringLiteral("127.0.0.1"));
 
     QTest::mouseClick(monitor->Command3, Qt::LeftButton);
@@ -442,7 +474,7 @@ void BeaconMonitorTest::closingDuringHoldNeverBringsTheWindowBack()
 {
     BeaconMonitor *monitor = open();
     monitor->setSyncHoldSeconds(0.2);
-    Form1()->List1->addItem(Success);
+    syncSession().addLine(Success);
     monitor->Label5->show();
     monitor->Timer1_Timer();
     QVERIFY(monitor->isHolding());

@@ -1,8 +1,16 @@
 #include "test_environment.h"
 
+#include "sync_session.h"
+
+#include <QSettings>
+
 TestEnvironment::TestEnvironment(const QDateTime &now)
 {
     Forms::instance().reset();
+    resetSyncSession();
+    // The user's settings stay in this case's own folder.
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
     auto host = std::make_unique<RecordingHostServices>(dir_.path());
     host_ = host.get();
     setHost(std::move(host));
@@ -14,6 +22,7 @@ TestEnvironment::TestEnvironment(const QDateTime &now)
 TestEnvironment::~TestEnvironment()
 {
     Forms::instance().reset();
+    resetSyncSession();
     setHost(nullptr);
     setWallClock(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "auto_sync.h"
 #include "main_window.h"
 #include "scripted_time_server.h"
+#include "sync_session.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
 
@@ -26,8 +27,8 @@ struct LoadedMainWindow
     {
         window = loadMainWindow();
         window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
-        window->Winsock1Client->setServerPort(server.port());
-        exchanges = std::make_unique<QSignalSpy>(window->Winsock1Client, &TimeSyncClient::logCleared);
+        syncSession().timeClient()->setServerPort(server.port());
+        exchanges = std::make_unique<QSignalSpy>(syncSession().timeClient(), &TimeSyncClient::logCleared);
     }
 
     void tick(int times)

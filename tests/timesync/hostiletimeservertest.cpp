@@ -1,5 +1,6 @@
 #include "hostile_time_server.h"
 #include "main_window.h"
+#include "sync_session.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
 #include "winsock.h"
@@ -23,7 +24,8 @@ const QByteArray Y2K = QByteArray::fromHex("BC17C200");
 constexpr qint64 MiB = 1024 * 1024;
 
 const QStringList TimedOut {QStringLiteral("   error received: Connection timed out"),
-    QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed")};
+    QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed"),
+    QStringLiteral("hint: this server may not offer the Time protocol; try \"Precise (NTP)\"")};
 const QStringList Reset {QStringLiteral("   error received: Connection reset by peer"),
     QStringLiteral("   error received: 10054"), QStringLiteral("sockets closed")};
 const QStringList NotValid {QStringLiteral("   closing connection"), QStringLiteral("   sockets closed"),
@@ -51,7 +53,7 @@ qint64 reportedBytes(const QStringList &log)
 // The last line an exchange writes, whatever its outcome.
 bool endsAnExchange(const QString &line)
 {
-    return line == QLatin1String("sockets closed")
+    return line == QLatin1String("sockets closed") || line.startsWith(QLatin1String("hint: "))
         || line == QLatin1String("Time passed not valid. Clock not synchronised")
         || line == QLatin1String("clock synchronized successfully.")
         || line == QLatin1String("SetSystemTime failed. Clock not synchronized");
@@ -126,7 +128,7 @@ private slots:
         MainWindow *window = loadMainWindow();
         window->Image3_Click();
         window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
-        TimeSyncClient *client = window->Winsock1Client;
+        TimeSyncClient *client = syncSession().timeClient();
         client->setServerPort(server.port());
         client->socket()->setTimeLimit(timeLimitMs);
         // The program's own kind of loop runs the exchange, as it would in use, until its last line.

@@ -12,6 +12,8 @@ namespace {
 using Server = ScriptedTimeServer;
 
 const QByteArray Y2K = QByteArray::fromHex("BC17C200");
+const QString NtpHint
+    = QStringLiteral("hint: this server may not offer the Time protocol; try \"Precise (NTP)\"");
 
 QString dataLine(int count)
 {
@@ -120,19 +122,23 @@ private slots:
         QCOMPARE(env.host().calls, calls);
     }
 
-    void reportsAFailingClockSetter()
+    void reportsAFailingClockSetterAndWhy()
     {
-        TestEnvironment env;
+        TestEnvironment env; // the PC clock reads 2004-07-16 17:03:09 UTC
         env.host().clockSetterSucceeds = false;
+        env.host().clockRefusal = QStringLiteral("the system keeps its own time");
         Server server({{Server::send(Y2K), Server::close()}});
         Exchange x(server.port());
         QSignalSpy success(&x.client, &TimeSyncClient::successLogged);
 
         x.client.start(QStringLiteral("127.0.0.1"));
 
-        QTRY_COMPARE(x.log.size(), 8);
-        QCOMPARE(x.log.at(6), QStringLiteral("      calling SetSystemTime"));
-        QCOMPARE(x.log.at(7), QStringLiteral("SetSystemTime failed. Clock not synchronized"));
+        QTRY_COMPARE(x.log.size(), 10);
+        QCOMPARE(x.log.mid(6),
+            (QStringList {QStringLiteral("      calling SetSystemTime"),
+                QStringLiteral("      clock not set: the system keeps its own time"),
+                QStringLiteral("      the PC clock differs from the server by -143312589 s (whole seconds)"),
+                QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
         QCOMPARE(success.count(), 0);
     }
@@ -172,10 +178,10 @@ private slots:
 
         QTRY_COMPARE(x.log.value(3), dataLine(4));
         QCOMPARE(x.log.size(), 4); // waiting for the server to close
-        QTRY_COMPARE(x.log.size(), 7);
+        QTRY_COMPARE(x.log.size(), 8);
         QCOMPARE(x.log.mid(4),
             (QStringList {QStringLiteral("   error received: Connection timed out"),
-                QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed")}));
+                QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed"), NtpHint}));
         QCOMPARE(x.client.socket()->State(), 0);
         QVERIFY(env.host().calls.isEmpty());
     }
@@ -185,17 +191,20 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("description");
         QTest::addColumn<int>("number");
+        QTest::addColumn<QStringList>("hint");
+        // A refusal may mean the host no longer speaks the Time protocol: the log points to NTP.
         QTest::newRow("refused") << "127.0.0.1"
-                                 << "Connection refused" << 10061;
+                                 << "Connection refused" << 10061 << QStringList {NtpHint};
         // A name no resolver accepts fails at once, so the test never waits on the network's DNS.
         QTest::newRow("unknown name") << "no such time server"
-                                      << "Host not found" << 11001;
+                                      << "Host not found" << 11001 << QStringList();
     }
     void reportsConnectionFailures()
     {
         QFETCH(QString, host);
         QFETCH(QString, description);
         QFETCH(int, number);
+        QFETCH(QStringList, hint);
         TestEnvironment env;
         quint16 freePort = 0;
         {
@@ -207,12 +216,13 @@ private slots:
 
         x.client.start(host);
 
-        QTRY_COMPARE_WITH_TIMEOUT(x.log.size(), 5, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(x.log.size(), 5 + hint.size(), 10'000);
         QCOMPARE(x.log,
             (QStringList {QStringLiteral("target: ") + host, QStringLiteral("opening connection"),
-                QStringLiteral("   error received: ") + description,
-                QStringLiteral("   error received: ") + QString::number(number),
-                QStringLiteral("sockets closed")}));
+                 QStringLiteral("   error received: ") + description,
+                 QStringLiteral("   error received: ") + QString::number(number),
+                 QStringLiteral("sockets closed")}
+                + hint));
         QCOMPARE(x.client.socket()->State(), 0);
         QVERIFY(env.host().calls.isEmpty());
     }

@@ -1,0 +1,90 @@
+#include "sync_session.h"
+
+#include "time_servers.h"
+#include "time_sync_client.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSettings>
+
+namespace {
+
+const QString ProtocolKey = QStringLiteral("sync/protocol");
+const QString NtpValue = QStringLiteral("ntp");
+const QString TimeValue = QStringLiteral("time");
+
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
+}
+
+QPointer<SyncSession> &sessionSlot()
+{
+    static QPointer<SyncSession> session;
+    return session;
+}
+
+} // namespace
+
+const QString SyncSession::SuccessLine = QStringLiteral("clock synchronized successfully.");
+
+SyncSession::SyncSession(QObject *parent)
+    : QObject(parent)
+    , timeClient_(new TimeSyncClient(this))
+    , server_(timeServers().at(ShownTimeServer))
+{
+    protocol_ = userSettings().value(ProtocolKey).toString() == NtpValue ? Protocol::Ntp : Protocol::Time;
+    connectClient(timeClient_);
+}
+
+SyncSession::~SyncSession() = default;
+
+void SyncSession::connectClient(auto *client)
+{
+    using Client = std::remove_pointer_t<decltype(client)>;
+    connect(client, &Client::logCleared, this, &SyncSession::clearLog);
+    connect(client, &Client::lineLogged, this, &SyncSession::addLine);
+    connect(client, &Client::successLogged, this, &SyncSession::succeeded);
+}
+
+void SyncSession::start()
+{
+    stop();
+    timeClient_->start(server_);
+}
+
+void SyncSession::stop()
+{
+    timeClient_->closeConnection();
+}
+
+void SyncSession::setProtocol(Protocol protocol)
+{
+    protocol_ = protocol;
+    userSettings().setValue(ProtocolKey, protocol == Protocol::Ntp ? NtpValue : TimeValue);
+}
+
+void SyncSession::clearLog()
+{
+    lines_.clear();
+    emit logCleared();
+}
+
+void SyncSession::addLine(const QString &line)
+{
+    lines_ << line;
+    emit lineLogged(line);
+}
+
+SyncSession &syncSession()
+{
+    QPointer<SyncSession> &session = sessionSlot();
+    if (!session)
+        session = new SyncSession(QCoreApplication::instance());
+    return *session;
+}
+
+void resetSyncSession()
+{
+    delete sessionSlot().data();
+}

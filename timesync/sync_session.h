@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TimeSyncClient;
+
+// The one clock synchronisation of the program, shared by every window that starts or follows one:
+// the main window's button and its 24-hour timer, and the beacon monitor's "Time Sync.". It runs the
+// exchange with the protocol the operator chose, keeps the lines of the exchange under way, and
+// says when the clock was set. Windows show its log; none of them reads another window's.
+class SyncSession : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Protocol { Time, Ntp };
+
+    // The line that ends every successful exchange, whatever the protocol.
+    static const QString SuccessLine;
+
+    explicit SyncSession(QObject *parent = nullptr);
+    ~SyncSession() override;
+
+    // Starts over with the current server and protocol: any exchange under way is dropped silently.
+    void start();
+    // Drops any exchange under way; no line of it arrives afterwards.
+    void stop();
+
+    // The host the next exchange asks, as the operator typed or picked it.
+    void setServer(const QString &server) { server_ = server; }
+    [[nodiscard]] QString server() const { return server_; }
+
+    // The protocol, remembered across runs in the user's settings.
+    void setProtocol(Protocol protocol);
+    [[nodiscard]] Protocol protocol() const { return protocol_; }
+
+    // The lines written since the log was last cleared.
+    [[nodiscard]] const QStringList &lines() const { return lines_; }
+    [[nodiscard]] QString lastLine() const { return lines_.isEmpty() ? QString() : lines_.last(); }
+    [[nodiscard]] bool endedInSuccess() const { return lastLine() == SuccessLine; }
+    // Empties the log, as after a success has been shown long enough.
+    void clearLog();
+    // Writes a line of the window's own (the panel's hints) into the log.
+    void addLine(const QString &line);
+
+    [[nodiscard]] TimeSyncClient *timeClient() const { return timeClient_; }
+
+signals:
+    void logCleared();
+    void lineLogged(const QString &line);
+    // The success line has just been logged.
+    void succeeded();
+
+private:
+    void connectClient(auto *client);
+
+    TimeSyncClient *timeClient_ = nullptr;
+    QString server_;
+    Protocol protocol_ = Protocol::Time;
+    QStringList lines_;
+};
+
+// The program's session, created on first use.
+SyncSession &syncSession();
+// Drops the session, so the next use starts afresh (tests begin each case so).
+void resetSyncSession();
