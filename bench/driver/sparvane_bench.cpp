@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -284,6 +286,44 @@ void measureClockAlone(const Display &display, int settleSeconds, int cpuSeconds
     }
 }
 
+// The beacon mark under load: the program tracking a band while a busy loop runs on every core, beside
+// a bare timer under the same load. Samples are kept as "loaded_<key>".
+void measureUnderLoad(const Display &display, int settleSeconds, int timingSeconds, SampleSets &samples)
+{
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int core = 0; core < QThread::idealThreadCount(); ++core) {
+        busy.push_back(std::make_unique<QProcess>());
+        busy.back()->start(
+            QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    }
+    QProcess probe, floor;
+    startOn(probe, display, program("live_probe"),
+        {QString::number(settleSeconds), QString::number(timingSeconds)});
+    QEventLoop loop;
+    QByteArray output;
+    QObject::connect(&probe, &QProcess::readyReadStandardOutput, &loop, [&] {
+        const QByteArray more = probe.readAllStandardOutput();
+        output += more;
+        if (more.contains("MEASURING"))
+            startOn(floor, display, program("bare_probe"),
+                {QStringLiteral("--timer-floor"), QString::number(timingSeconds)});
+    });
+    QObject::connect(&probe, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot((settleSeconds + timingSeconds + 60) * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    output += probe.readAllStandardOutput();
+    Figures ignored;
+    parse(output.replace("SAMPLES ", "SAMPLES loaded_"), ignored, samples);
+    probe.kill();
+    floor.waitForFinished(10'000);
+    parse(floor.readAllStandardOutput().replace("FLOOR", "SAMPLES loaded_floor"), ignored, samples);
+    for (const auto &process : busy) {
+        process->kill();
+        process->waitForFinished();
+    }
+    probe.waitForFinished();
+}
+
 QString machine(const Display &display)
 {
     QString cpu;
@@ -382,6 +422,8 @@ int main(int argc, char *argv[])
         stderr, "live run (%d s), then the main window alone (%d s)...\n", 5 + timingSeconds, 5 + cpuSeconds);
     measureLiveRun(display, 5, timingSeconds, cpuSeconds, figures, samples);
     measureClockAlone(display, 5, cpuSeconds, figures);
+    std::fprintf(stderr, "beacon marking with every core busy (%d s)...\n", 5 + timingSeconds);
+    measureUnderLoad(display, 5, timingSeconds, samples);
     std::fprintf(stderr, "clock synchronisation...\n");
     runToEnd(
         program("sync_benchmark"), {QString::number(quick ? 5 : 21)}, offscreen, figures, samples, 120'000);
@@ -459,6 +501,14 @@ int main(int argc, char *argv[])
             percentileOf(samples, "floor", 0.99), timer, QStringLiteral("p99 < %1 ms").arg(delay.limitMs),
             under(delay.limitMs));
     }
+    const QString loadedTimer = QStringLiteral("bare timer, same load");
+    table.row(QStringLiteral("Beacon, every core busy: turned green, p99 (n=%1)")
+                  .arg(samples[QStringLiteral("loaded_beacon_set")].size()),
+        percentileOf(samples, "loaded_beacon_set", 0.99), QStringLiteral("ms"),
+        percentileOf(samples, "loaded_floor", 0.99), loadedTimer, QStringLiteral("p99 < 30 ms"), under(30));
+    table.row(QStringLiteral("Beacon, every core busy: painted green, p99"),
+        percentileOf(samples, "loaded_beacon_painted", 0.99), QStringLiteral("ms"),
+        percentileOf(samples, "loaded_floor", 0.99), loadedTimer, QStringLiteral("p99 < 30 ms"), under(30));
     table.row(QStringLiteral("Synchronize Time to success (median)"), find(figures, "sync_ms"),
         QStringLiteral("ms"), find(figures, "sync_rdate_ms"), QStringLiteral("rdate -p, same server"),
         QStringLiteral("<= 1.2x"), atMost(1.2));
