@@ -9,7 +9,7 @@ class QObject;
 #include <memory>
 
 // Everything the program asks of the desktop it runs on. The rest of the program never calls the
-// platform directly, so tests can swap in RecordingHostServices and watch what would have happened.
+// platform directly, so tests can swap in a recorder (tests/support) and watch what would have happened.
 class HostServices
 {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "beacon_monitor_form.h"
-#include "wall_clock.h"
+#include "fixed_clock.h"
 #include "wall_clock_timer.h"
 
 #include <QColor>

@@ -2,7 +2,7 @@
 
 #include "forms.h"
 #include "recording_host_services.h"
-#include "wall_clock.h"
+#include "fixed_clock.h"
 
 #include <QTemporaryDir>
 
