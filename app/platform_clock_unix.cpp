@@ -46,12 +46,19 @@ std::int64_t offsetNow(const ClockChange &change)
     return *nsecsSinceEpoch(change.utc) - realtimeNsecs();
 }
 
+// The offset goes with the refusal, so the operator sees whether the system's own time is right:
+// positive when the PC clock is behind the time received.
 QString networkTimeIsOn(std::int64_t offsetNsecs)
 {
-    return QStringLiteral("the system keeps its own time (network time synchronisation is on); "
-                          "the measured offset was %1%2 s")
-        .arg(offsetNsecs < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(double(offsetNsecs < 0 ? -offsetNsecs : offsetNsecs) / double(NsecsPerSecond), 0, 'f', 3);
+    const std::int64_t magnitude = offsetNsecs < 0 ? -offsetNsecs : offsetNsecs;
+    QString text = QStringLiteral("the system keeps its own time (network time synchronisation is on); "
+                                  "the measured offset was %1%2 s")
+                       .arg(offsetNsecs < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                       .arg(double(magnitude) / double(NsecsPerSecond), 0, 'f', 3);
+    if (magnitude >= 500'000) // shown as at least a millisecond
+        text += offsetNsecs < 0 ? QStringLiteral(" (the PC clock is ahead)")
+                                : QStringLiteral(" (the PC clock is behind)");
+    return text;
 }
 
 bool isOneOf(const QString &name, std::initializer_list<const char *> names)

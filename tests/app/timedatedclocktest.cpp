@@ -110,7 +110,7 @@ private slots:
 
         const QString keepsItsOwnTime
             = QStringLiteral("the system keeps its own time (network time synchronisation is on); the "
-                             "measured offset was -2.500 s");
+                             "measured offset was -2.500 s (the PC clock is ahead)");
         QTest::newRow("network time on: not asked")
             << true << true << false << QString() << QString() << 0 << keepsItsOwnTime;
         QTest::newRow("timedated refuses: automatic synchronisation")
@@ -164,6 +164,33 @@ private slots:
         QCOMPARE(answers.last.reason, reason);
         QCOMPARE(timedated_->setTimeCalls.size(), setTimeCalls);
         QVERIFY(!clock_->waiting());
+    }
+
+    // The operator reads from the refusal whether the system's own time is right.
+    void tellsTheMeasuredOffsetWhereTheSystemKeepsItsOwnTime_data()
+    {
+        QTest::addColumn<qint64>("offsetNsecs");
+        QTest::addColumn<QString>("offset");
+        QTest::newRow("PC clock behind")
+            << qint64(412'300'000) << QStringLiteral("+0.412 s (the PC clock is behind)");
+        QTest::newRow("PC clock ahead")
+            << qint64(-61'000'000'000) << QStringLiteral("-61.000 s (the PC clock is ahead)");
+        QTest::newRow("right to the millisecond") << qint64(200'000) << QStringLiteral("+0.000 s");
+    }
+
+    void tellsTheMeasuredOffsetWhereTheSystemKeepsItsOwnTime()
+    {
+        QFETCH(qint64, offsetNsecs);
+        QFETCH(QString, offset);
+        QVERIFY(registerTimedated());
+        timedated_->networkTime = true;
+        Answers answers;
+        ask(ClockChange::stepBy(offsetNsecs), answers);
+        QTRY_COMPARE(answers.count, 1);
+        QCOMPARE(answers.last.reason,
+            QStringLiteral("the system keeps its own time (network time synchronisation is on); the measured "
+                           "offset was ")
+                + offset);
     }
 
     void refusesASecondChangeAtOnceWhileOneWaits()
