@@ -7,10 +7,12 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev
           fonts-wine fonts-dejavu-core)
-# The fuzz targets are built with clang and libFuzzer.
-test_packages=(clang libclang-rt-14-dev)
-# The benchmarks' references and display: xclock, rdate, and an X server of their own.
-bench_packages=(x11-apps rdate xvfb)
+# The fuzz targets are built with clang and libFuzzer; the clock setter's tests run a private D-Bus
+# daemon with a fake systemd-timedated on it.
+test_packages=(clang libclang-rt-14-dev dbus-daemon)
+# The benchmarks' references and display: xclock, rdate, and an X server of their own; a private
+# D-Bus daemon for the clock setter.
+bench_packages=(x11-apps rdate xvfb dbus-daemon)
 
 install_missing() {
     local missing=()

@@ -427,6 +427,9 @@ int main(int argc, char *argv[])
     std::fprintf(stderr, "clock synchronisation...\n");
     runToEnd(
         program("sync_benchmark"), {QString::number(quick ? 5 : 21)}, offscreen, figures, samples, 120'000);
+    std::fprintf(stderr, "clock change awaiting authorisation (%d s)...\n", quick ? 3 : 10);
+    runToEnd(program("setter_gap_benchmark"), {QString::number(quick ? 3 : 10)}, offscreen, figures, samples,
+        60'000);
     std::fprintf(stderr, "log book...\n");
     runToEnd(program("logbook_benchmark"), {}, offscreen, figures, samples, 300'000);
 
@@ -512,6 +515,10 @@ int main(int argc, char *argv[])
     table.row(QStringLiteral("Synchronize Time to success (median)"), find(figures, "sync_ms"),
         QStringLiteral("ms"), find(figures, "sync_rdate_ms"), QStringLiteral("rdate -p, same server"),
         QStringLiteral("<= 1.2x"), atMost(1.2));
+    // Nothing to compare with; the same timer with nothing waiting shows what the machine allows.
+    table.row(QStringLiteral("Longest UI-thread gap while a change waits"), find(figures, "setter_gap_ms"),
+        QStringLiteral("ms"), find(figures, "setter_gap_floor_ms"),
+        QStringLiteral("same timer, nothing waits"), QStringLiteral("< 50 ms"), under(50));
     const QString sqlite = QStringLiteral("SQLite alone, same file");
     table.row(QStringLiteral("Log book, 100,000 stations: open"), find(figures, "logbook_open_ms"),
         QStringLiteral("ms"), find(figures, "logbook_open_ref_ms"), sqlite, QStringLiteral("< 300 ms"),
