@@ -7,10 +7,12 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev
           fonts-wine fonts-dejavu-core)
-# The fuzz targets are built with clang and libFuzzer.
-test_packages=(clang libclang-rt-14-dev)
-# The benchmarks' references and display: xclock, rdate, and an X server of their own.
-bench_packages=(x11-apps rdate xvfb)
+# The fuzz targets are built with clang and libFuzzer; the NTP client's test syncs against chronyd
+# (run with -x, it never touches the clock) with its own clock put off by libfaketime.
+test_packages=(clang libclang-rt-14-dev chrony faketime)
+# The benchmarks' references and display: xclock, rdate, ntpdig, and an X server of their own; the
+# accuracy benchmark's servers (chronyd, xinetd's time service) and libfaketime.
+bench_packages=(x11-apps rdate xvfb ntpsec-ntpdig chrony xinetd faketime)
 
 install_missing() {
     local missing=()

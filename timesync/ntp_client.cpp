@@ -80,9 +80,10 @@ void NtpClient::start(const QString &server)
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));
     running_ = true;
-    const int lookup = lookup_;
-    QHostInfo::lookupHost(server, this,
-        [this, lookup](const QHostInfo &info) { lookedUp(lookup, info.addresses(), info.errorString()); });
+    const int exchange = exchange_;
+    QHostInfo::lookupHost(server, this, [this, exchange](const QHostInfo &info) {
+        lookedUp(exchange, info.addresses(), info.errorString());
+    });
 }
 
 void NtpClient::closeConnection()
@@ -90,9 +91,9 @@ void NtpClient::closeConnection()
     dropExchange();
 }
 
-void NtpClient::lookedUp(int lookup, const QList<QHostAddress> &addresses, const QString &error)
+void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, const QString &error)
 {
-    if (lookup != lookup_ || !running_)
+    if (exchange != exchange_ || !running_)
         return;
     if (addresses.isEmpty()) {
         log(QStringLiteral("   error received: ") + error);
@@ -110,9 +111,13 @@ void NtpClient::lookedUp(int lookup, const QList<QHostAddress> &addresses, const
 void NtpClient::sendQuery()
 {
     ++sent_;
-    if (sent_ < sampleCount_)
+    // A reply that has not come by the next query's turn is given up: one query waits at a time.
+    limitMs_ = replyTimeoutMs_;
+    if (sent_ < sampleCount_) {
         nextQuery_->start(sampleIntervalMs_);
-    replyLimit_->start(replyTimeoutMs_);
+        limitMs_ = std::min(limitMs_, sampleIntervalMs_);
+    }
+    replyLimit_->start(limitMs_);
     const std::int64_t now = wallClock_();
     const std::uint64_t timestamp = NtpPacket::timestampFromUnixNs(now);
     waiting_ = Query {sent_, timestamp, now};
@@ -175,9 +180,7 @@ void NtpClient::replyTimedOut()
 {
     if (!waiting_)
         return;
-    log(QStringLiteral("      reply %1: none within %2")
-            .arg(waiting_->number)
-            .arg(secondsText(replyTimeoutMs_)));
+    log(QStringLiteral("      reply %1: none within %2").arg(waiting_->number).arg(secondsText(limitMs_)));
     waiting_.reset();
     replyLimit_->stop();
     queryEnded();
@@ -223,10 +226,10 @@ void NtpClient::finish()
 void NtpClient::setClock(const NtpPacket::Sample &best)
 {
     log(QStringLiteral("      calling SetSystemTime"));
-    const int exchange = lookup_;
+    const int exchange = exchange_;
     host().changeClock(
         ClockChange::stepBy(best.offsetNs), this, [this, exchange](const ClockChangeResult &result) {
-            if (exchange != lookup_)
+            if (exchange != exchange_)
                 return; // a newer exchange owns the log now
             if (result.set) {
                 log(QStringLiteral("clock synchronized successfully."));
@@ -245,7 +248,7 @@ void NtpClient::fail()
 
 void NtpClient::dropExchange()
 {
-    ++lookup_;
+    ++exchange_;
     running_ = false;
     nextQuery_->stop();
     replyLimit_->stop();

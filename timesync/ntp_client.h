@@ -69,7 +69,7 @@ private:
         NtpPacket::Sample sample;
     };
 
-    void lookedUp(int lookup, const QList<QHostAddress> &addresses, const QString &error);
+    void lookedUp(int exchange, const QList<QHostAddress> &addresses, const QString &error);
     void sendQuery();
     void readReplies();
     void handleReply(const QByteArray &bytes, std::int64_t receivedNs);
@@ -91,11 +91,12 @@ private:
     int sampleIntervalMs_ = DefaultSampleIntervalMs;
     int replyTimeoutMs_ = DefaultReplyTimeoutMs;
 
-    // The exchange under way. A lookup answer that carries an older number is dropped.
-    int lookup_ = 0;
+    // The exchange under way, numbered: a lookup or clock answer for an older one is dropped.
+    int exchange_ = 0;
     bool running_ = false;
     QHostAddress address_;
     int sent_ = 0;
+    int limitMs_ = 0; // how long the waiting query waits
     std::optional<Query> waiting_;
     bool backedOff_ = false;
     int refusals_ = 0;
