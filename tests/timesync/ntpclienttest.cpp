@@ -158,13 +158,19 @@ private slots:
             QVERIFY(measured.match(line.captured(2)).hasMatch());
         }
         QCOMPARE(x.log.value(5), QStringLiteral("   sockets closed"));
-        QVERIFY(x.log.value(6).startsWith(QStringLiteral("   best: reply ")));
+        const QRegularExpression best(
+            QStringLiteral(R"(^   best: reply \d of 2, offset [+-]\d+\.\d ms, delay (\d+\.\d) ms$)"));
+        const QRegularExpressionMatch bestLine = best.match(x.log.value(6));
+        QVERIFY2(bestLine.hasMatch(), qPrintable(x.log.value(6)));
         QCOMPARE(x.log.mid(7), Succeeded);
         QCOMPARE(success.count(), 1);
-        // chronyd serves the clock this test reads: nothing to correct beyond the measuring error.
+        // chronyd serves the very clock the client reads, so the true offset is zero, and a measured
+        // one is off by at most half the round trip (the printed delay is rounded to 0.1 ms).
         QVERIFY(env.host().clockSteppedByNsecs);
-        QVERIFY2(std::abs(*env.host().clockSteppedByNsecs) < 1 * Ms,
-            qPrintable(QString::number(*env.host().clockSteppedByNsecs)));
+        const double steppedMs = double(*env.host().clockSteppedByNsecs) / Ms;
+        const double bestDelayMs = bestLine.captured(1).toDouble() + 0.05;
+        QVERIFY2(std::abs(steppedMs) <= bestDelayMs / 2,
+            qPrintable(QStringLiteral("stepped by %1 ms, delay %2 ms").arg(steppedMs).arg(bestDelayMs)));
     }
 
     void measuresAClockThatIs372MsBehind()
@@ -179,7 +185,7 @@ private slots:
         // The program's clock runs 372.1 ms behind; chronyd's is true.
         const QByteArray output = underFaketime(QStringLiteral("-0.3721"), QStringLiteral(SYNC_ONCE),
             {QStringLiteral("ntp"), QStringLiteral("127.0.0.1"), QString::number(chrony.port()),
-                QStringLiteral("3"), QStringLiteral("100")});
+                QStringLiteral("5"), QStringLiteral("50")});
 
         const QList<QByteArray> words = output.simplified().split(' ');
         QVERIFY2(words.size() == 2 && words[0] == "STEPPED", output.constData());
