@@ -96,6 +96,7 @@ void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, con
     if (exchange != exchange_ || !running_)
         return;
     if (addresses.isEmpty()) {
+        running_ = false;
         log(QStringLiteral("   error received: ") + error);
         fail();
         return;
