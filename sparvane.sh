@@ -8,11 +8,13 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev
           fonts-wine fonts-dejavu-core)
 # The fuzz targets are built with clang and libFuzzer; the clock setter's tests run a private D-Bus
-# daemon with a fake systemd-timedated on it.
-test_packages=(clang libclang-rt-14-dev dbus-daemon)
-# The benchmarks' references and display: xclock, rdate, and an X server of their own; a private
-# D-Bus daemon for the clock setter.
-bench_packages=(x11-apps rdate xvfb dbus-daemon)
+# daemon with a fake systemd-timedated on it; the NTP client's test syncs against chronyd (run with -x,
+# it never touches the clock) with its own clock put off by libfaketime.
+test_packages=(clang libclang-rt-14-dev dbus-daemon chrony faketime)
+# The benchmarks' references and display: xclock, rdate, ntpdig, and an X server of their own; a private
+# D-Bus daemon for the clock setter; the accuracy benchmark's servers (chronyd, xinetd's time service)
+# and libfaketime.
+bench_packages=(x11-apps rdate xvfb dbus-daemon ntpsec-ntpdig chrony xinetd faketime)
 
 install_missing() {
     local missing=()

@@ -1,5 +1,6 @@
 #include "sync_session.h"
 
+#include "ntp_client.h"
 #include "time_servers.h"
 #include "time_sync_client.h"
 
@@ -31,10 +32,12 @@ const QString SyncSession::SuccessLine = QStringLiteral("clock synchronized succ
 SyncSession::SyncSession(QObject *parent)
     : QObject(parent)
     , timeClient_(new TimeSyncClient(this))
+    , ntpClient_(new NtpClient(this))
     , server_(timeServers().at(ShownTimeServer))
 {
     protocol_ = userSettings().value(ProtocolKey).toString() == NtpValue ? Protocol::Ntp : Protocol::Time;
     connectClient(timeClient_);
+    connectClient(ntpClient_);
 }
 
 SyncSession::~SyncSession() = default;
@@ -50,12 +53,16 @@ void SyncSession::connectClient(auto *client)
 void SyncSession::start()
 {
     stop();
-    timeClient_->start(server_);
+    if (protocol_ == Protocol::Ntp)
+        ntpClient_->start(server_);
+    else
+        timeClient_->start(server_);
 }
 
 void SyncSession::stop()
 {
     timeClient_->closeConnection();
+    ntpClient_->closeConnection();
 }
 
 void SyncSession::setProtocol(Protocol protocol)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class NtpClient;
 class TimeSyncClient;
 
 // The one clock synchronisation of the program, shared by every window that starts or follows one:
@@ -45,6 +46,7 @@ public:
     void addLine(const QString &line);
 
     [[nodiscard]] TimeSyncClient *timeClient() const { return timeClient_; }
+    [[nodiscard]] NtpClient *ntpClient() const { return ntpClient_; }
 
 signals:
     void logCleared();
@@ -56,6 +58,7 @@ private:
     void connectClient(auto *client);
 
     TimeSyncClient *timeClient_ = nullptr;
+    NtpClient *ntpClient_ = nullptr;
     QString server_;
     Protocol protocol_ = Protocol::Time;
     QStringList lines_;

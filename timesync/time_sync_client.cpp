@@ -38,6 +38,7 @@ TimeSyncClient::~TimeSyncClient() = default;
 
 void TimeSyncClient::start(const QString &server)
 {
+    ++exchange_;
     emit logCleared();
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));
@@ -55,6 +56,7 @@ void TimeSyncClient::start(const QString &server)
 
 void TimeSyncClient::closeConnection()
 {
+    ++exchange_;
     Winsock1->Close();
     dataLineGate_->stop();
     unloggedBytes_ = 0;
@@ -133,15 +135,21 @@ void TimeSyncClient::SetClock(QByteArray reply)
     // What the server says against what the PC clock said when the reply was complete: shown when
     // the clock is not set, so the operator can tell whether it is right anyway.
     const qint64 offsetSecs = wallClock().now().secsTo(systemTimeToDateTime(*utc));
-    host().changeClock(ClockChange::setTo(*utc), this, [this, offsetSecs](const ClockChangeResult &result) {
-        if (result.set) {
-            log(QStringLiteral("clock synchronized successfully."));
-            emit successLogged();
-            return;
-        }
-        log(QStringLiteral("      clock not set: ") + result.reason);
-        log(QStringLiteral("      the PC clock differs from the server by %1 s (whole seconds)")
-                .arg(offsetSecs > 0 ? QStringLiteral("+%1").arg(offsetSecs) : QString::number(offsetSecs)));
-        log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
-    });
+    // An answer that arrives after the exchange was dropped or started over belongs to no log.
+    const int exchange = exchange_;
+    host().changeClock(
+        ClockChange::setTo(*utc), this, [this, offsetSecs, exchange](const ClockChangeResult &result) {
+            if (exchange != exchange_)
+                return;
+            if (result.set) {
+                log(QStringLiteral("clock synchronized successfully."));
+                emit successLogged();
+                return;
+            }
+            log(QStringLiteral("      clock not set: ") + result.reason);
+            log(QStringLiteral("      the PC clock differs from the server by %1 s (whole seconds)")
+                    .arg(offsetSecs > 0 ? QStringLiteral("+%1").arg(offsetSecs)
+                                        : QString::number(offsetSecs)));
+            log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
+        });
 }

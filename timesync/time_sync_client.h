@@ -61,4 +61,5 @@ private:
     qint64 unloggedBytes_ = 0;
     QByteArray ServerReply;
     quint16 serverPort_;
+    int exchange_ = 0; // counts exchanges, so a late answer of the clock setter finds its own
 };

@@ -430,6 +430,9 @@ int main(int argc, char *argv[])
     std::fprintf(stderr, "clock change awaiting authorisation (%d s)...\n", quick ? 3 : 10);
     runToEnd(program("setter_gap_benchmark"), {QString::number(quick ? 3 : 10)}, offscreen, figures, samples,
         60'000);
+    std::fprintf(stderr, "clock accuracy after a synchronisation (about %d s)...\n", quick ? 20 : 50);
+    runToEnd(program("accuracy_benchmark"), {QString::number(quick ? 1 : 3), QString::number(quick ? 4 : 10)},
+        offscreen, figures, samples, 180'000);
     std::fprintf(stderr, "log book...\n");
     runToEnd(program("logbook_benchmark"), {}, offscreen, figures, samples, 300'000);
 
@@ -519,6 +522,13 @@ int main(int argc, char *argv[])
     table.row(QStringLiteral("Longest UI-thread gap while a change waits"), find(figures, "setter_gap_ms"),
         QStringLiteral("ms"), find(figures, "setter_gap_floor_ms"),
         QStringLiteral("same timer, nothing waits"), QStringLiteral("< 50 ms"), under(50));
+    // The clock was 372.1 ms behind and the servers keep the true time; the setter only records.
+    table.row(QStringLiteral("NTP sync: error of the time set (median)"), find(figures, "ntp_error_us"),
+        QStringLiteral("us"), find(figures, "ntp_ntpdig_error_us"), QStringLiteral("ntpdig, same chronyd"),
+        QStringLiteral("<= 1000 us, <= ref"), [](double v, double r) { return v <= 1000 && v <= r; });
+    table.row(QStringLiteral("RFC 868 sync: error of the time set (mean)"), find(figures, "rfc868_error_ms"),
+        QStringLiteral("ms"), find(figures, "rfc868_rdate_error_ms"), QStringLiteral("rdate -p, same xinetd"),
+        QStringLiteral("reported"));
     const QString sqlite = QStringLiteral("SQLite alone, same file");
     table.row(QStringLiteral("Log book, 100,000 stations: open"), find(figures, "logbook_open_ms"),
         QStringLiteral("ms"), find(figures, "logbook_open_ref_ms"), sqlite, QStringLiteral("< 300 ms"),

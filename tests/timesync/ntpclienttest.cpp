@@ -1,0 +1,409 @@
+#include "chrony_server.h"
+#include "ntp_client.h"
+#include "scripted_ntp_server.h"
+#include "test_environment.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using Server = ScriptedNtpServer;
+
+constexpr qint64 Ms = 1'000'000;
+// The client's clock in the scripted exchanges: 2026-12-13 01:00:00 UTC, standing still unless a
+// server's answer moves it.
+constexpr qint64 ClientNow = 1'797'123'600'000 * Ms;
+
+// The client with its log as the main window's list would show it.
+struct Exchange
+{
+    explicit Exchange(quint16 port, int samples = 1, int intervalMs = 20, int timeoutMs = 300)
+    {
+        client.setServerPort(port);
+        client.setSampleCount(samples);
+        client.setSampleIntervalMs(intervalMs);
+        client.setReplyTimeoutMs(timeoutMs);
+        QObject::connect(&client, &NtpClient::logCleared, &client, [this] { log.clear(); });
+        QObject::connect(&client, &NtpClient::lineLogged, &client, [this](const QString &line) {
+            log << line;
+            if (!line.startsWith(QLatin1Char(' ')) && log.size() > 2)
+                ended = true;
+        });
+    }
+    // Reads the clock from `now` instead of the system clock.
+    void useClock(const qint64 &now)
+    {
+        client.setWallClock([&now] { return now; });
+    }
+
+    NtpClient client;
+    QStringList log;
+    bool ended = false; // the exchange's last line has been logged
+};
+
+QStringList opening(quint16 port)
+{
+    return {QStringLiteral("target: 127.0.0.1"), QStringLiteral("opening connection"),
+        QStringLiteral("   asking 127.0.0.1, port %1").arg(port)};
+}
+
+const QStringList Succeeded {
+    QStringLiteral("      calling SetSystemTime"), QStringLiteral("clock synchronized successfully.")};
+const QString NotSynchronised = QStringLiteral("No valid time received. Clock not synchronised");
+
+// A reply to the request that puts the server the given offset ahead of a client clock that stood
+// still while the request travelled.
+QByteArray answer(const QByteArray &request, qint64 offsetNs, const Server::Reply &fields = {})
+{
+    Server::Reply r = fields;
+    r.receiveNs = r.transmitNs = ClientNow + offsetNs;
+    return Server::reply(request, r);
+}
+
+// The kinds of datagram a scripted server sends, for the tables.
+enum class Datagram { Good, Forged, Short, Huge, Unsynchronised, Rate, Deny, Restricted };
+
+QByteArray datagram(Datagram kind, const QByteArray &request)
+{
+    const auto kiss = [&request](const char *code) {
+        Server::Reply r;
+        r.stratum = 0;
+        r.referenceId = code;
+        return answer(request, 0, r);
+    };
+    switch (kind) {
+    case Datagram::Good:
+        return answer(request, 500 * Ms);
+    case Datagram::Forged: {
+        Server::Reply r;
+        r.originChange = 0x1234;
+        return answer(request, -9000 * Ms, r);
+    }
+    case Datagram::Short:
+        return QByteArray(3, '\x01');
+    case Datagram::Huge:
+        return QByteArray(60 * 1024, '\x55'); // near the most a datagram can carry
+    case Datagram::Unsynchronised: {
+        Server::Reply r;
+        r.leap = 3;
+        return answer(request, 500 * Ms, r);
+    }
+    case Datagram::Rate:
+        return kiss("RATE");
+    case Datagram::Deny:
+        return kiss("DENY");
+    case Datagram::Restricted:
+        return kiss("RSTR");
+    }
+    return {};
+}
+
+Server::Answer sending(const QList<Datagram> &kinds)
+{
+    return [kinds](const QByteArray &request) {
+        QList<QByteArray> datagrams;
+        for (const Datagram kind : kinds)
+            datagrams << datagram(kind, request);
+        return datagrams;
+    };
+}
+
+// Runs `program` under libfaketime with the clock the given seconds off; its standard output.
+QByteArray underFaketime(const QString &offset, const QString &program, const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStandardPaths::findExecutable(QStringLiteral("faketime")),
+        QStringList {QStringLiteral("-f"), offset, program} + args);
+    QSignalSpy finished(&process, &QProcess::finished);
+    if (!finished.wait(30'000))
+        process.kill();
+    return process.readAllStandardOutput();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Datagram)
+Q_DECLARE_METATYPE(QList<Datagram>)
+
+class NtpClientTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void stepsTheClockByChronysTime()
+    {
+        TestEnvironment env;
+        ChronyServer chrony;
+        if (ChronyServer::program().isEmpty())
+            QSKIP("chronyd is not installed (Debian package chrony)");
+        QVERIFY2(chrony.start(), qPrintable(chrony.error()));
+        Exchange x(chrony.port(), 2, 50, 2000);
+        QSignalSpy success(&x.client, &NtpClient::successLogged);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(x.ended, 10'000);
+        QCOMPARE(x.log.mid(0, 3), opening(chrony.port()));
+        const QRegularExpression measured(QStringLiteral(R"(^offset [+-]\d+\.\d ms, delay \d+\.\d ms)"));
+        const QRegularExpression reply(QStringLiteral(R"(^      reply (\d): (.*), stratum 8$)"));
+        for (int i = 0; i < 2; ++i) {
+            const QRegularExpressionMatch line = reply.match(x.log.value(3 + i));
+            QVERIFY2(
+                line.hasMatch() && line.captured(1) == QString::number(i + 1), qPrintable(x.log.join('\n')));
+            QVERIFY(measured.match(line.captured(2)).hasMatch());
+        }
+        QCOMPARE(x.log.value(5), QStringLiteral("   sockets closed"));
+        const QRegularExpression best(
+            QStringLiteral(R"(^   best: reply \d of 2, offset [+-]\d+\.\d ms, delay (\d+\.\d) ms$)"));
+        const QRegularExpressionMatch bestLine = best.match(x.log.value(6));
+        QVERIFY2(bestLine.hasMatch(), qPrintable(x.log.value(6)));
+        QCOMPARE(x.log.mid(7), Succeeded);
+        QCOMPARE(success.count(), 1);
+        // chronyd serves the very clock the client reads, so the true offset is zero, and a measured
+        // one is off by at most half the round trip (the printed delay is rounded to 0.1 ms).
+        QVERIFY(env.host().clockSteppedByNsecs);
+        const double steppedMs = double(*env.host().clockSteppedByNsecs) / Ms;
+        const double bestDelayMs = bestLine.captured(1).toDouble() + 0.05;
+        QVERIFY2(std::abs(steppedMs) <= bestDelayMs / 2,
+            qPrintable(QStringLiteral("stepped by %1 ms, delay %2 ms").arg(steppedMs).arg(bestDelayMs)));
+    }
+
+    void measuresAClockThatIs372MsBehind()
+    {
+        if (ChronyServer::program().isEmpty())
+            QSKIP("chronyd is not installed (Debian package chrony)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty(),
+            "faketime is not installed (Debian package faketime)");
+        ChronyServer chrony;
+        QVERIFY2(chrony.start(), qPrintable(chrony.error()));
+
+        // The program's clock runs 372.1 ms behind; chronyd's is true.
+        const QByteArray output = underFaketime(QStringLiteral("-0.3721"), QStringLiteral(SYNC_ONCE),
+            {QStringLiteral("ntp"), QStringLiteral("127.0.0.1"), QString::number(chrony.port()),
+                QStringLiteral("5"), QStringLiteral("50")});
+
+        const QList<QByteArray> words = output.simplified().split(' ');
+        QVERIFY2(words.size() == 2 && words[0] == "STEPPED", output.constData());
+        const qint64 stepped = words[1].toLongLong();
+        QVERIFY2(std::abs(stepped - 372'100'000) < 1 * Ms, output.constData());
+    }
+
+    void logsEachReplyAndTheOutcome_data()
+    {
+        QTest::addColumn<QList<Datagram>>("datagrams");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("stepped");
+        const QString good = QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2");
+        const QStringList setsTheClock
+            = QStringList {QStringLiteral("   sockets closed"),
+                  QStringLiteral("   best: reply 1 of 1, offset +500.0 ms, delay 0.0 ms")}
+            + Succeeded;
+        const QString forged = QStringLiteral("      reply refused: its origin time is not the time this "
+                                              "query was sent (a stale or forged reply)");
+        const QString shortOne
+            = QStringLiteral("      reply refused: 3 bytes, where an NTP reply has at least 48");
+        QTest::newRow("good") << QList {Datagram::Good} << QStringList {good} + setsTheClock << true;
+        QTest::newRow("forged, then good")
+            << QList {Datagram::Forged, Datagram::Good} << QStringList {forged, good} + setsTheClock << true;
+        QTest::newRow("forged only") << QList {Datagram::Forged}
+                                     << QStringList {forged,
+                                            QStringLiteral("      reply 1: none within 0.3 s"),
+                                            QStringLiteral("   sockets closed"), NotSynchronised}
+                                     << false;
+        QTest::newRow("junk, then good")
+            << QList {Datagram::Short, Datagram::Huge, Datagram::Good}
+            << QStringList {shortOne,
+                   QStringLiteral("      reply refused: mode 5, where a server's reply has mode 4"), good}
+                + setsTheClock
+            << true;
+        QTest::newRow("unsynchronised")
+            << QList {Datagram::Unsynchronised}
+            << QStringList {QStringLiteral("      reply refused: leap indicator 3: the server's clock is not "
+                                           "synchronised"),
+                   QStringLiteral("   sockets closed"), NotSynchronised}
+            << false;
+        QList<Datagram> flood(100, Datagram::Short);
+        QTest::newRow("a flood, then good") << (flood << Datagram::Good)
+                                            << QStringList(8, shortOne)
+                + QStringList {good, QStringLiteral("   92 more replies refused")} + setsTheClock
+                                            << true;
+    }
+    void logsEachReplyAndTheOutcome()
+    {
+        QFETCH(QList<Datagram>, datagrams);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, stepped);
+        TestEnvironment env;
+        Server server({sending(datagrams)});
+        Exchange x(server.port());
+        const qint64 now = ClientNow;
+        x.useClock(now);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        QCOMPARE(x.log, opening(server.port()) + lines);
+        QCOMPARE(
+            env.host().calls, stepped ? QStringList {QStringLiteral("stepclock 500000000")} : QStringList());
+    }
+
+    void stepsByTheReplyWithTheShortestRoundTrip()
+    {
+        TestEnvironment env;
+        qint64 now = ClientNow;
+        // Each reply takes its own time back, and the server's clock is each time a little different.
+        struct Trip
+        {
+            qint64 roundTripNs;
+            qint64 offsetNs;
+        };
+        const QList<Trip> trips {{9 * Ms, 371 * Ms}, {3 * Ms, 372'100'001}, {6 * Ms, 373 * Ms}};
+        QList<Server::Answer> answers;
+        for (const Trip &trip : trips)
+            answers << [&now, trip](const QByteArray &request) {
+                const qint64 sent = now;
+                now += trip.roundTripNs;
+                Server::Reply r;
+                r.receiveNs = sent + trip.roundTripNs / 2 + trip.offsetNs;
+                r.transmitNs = r.receiveNs;
+                return QList {Server::reply(request, r)};
+            };
+        Server server(answers);
+        Exchange x(server.port(), 3);
+        x.useClock(now);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        QCOMPARE(x.log,
+            (opening(server.port())
+                + QStringList {QStringLiteral("      reply 1: offset +371.0 ms, delay 9.0 ms, stratum 2"),
+                    QStringLiteral("      reply 2: offset +372.1 ms, delay 3.0 ms, stratum 2"),
+                    QStringLiteral("      reply 3: offset +373.0 ms, delay 6.0 ms, stratum 2"),
+                    QStringLiteral("   sockets closed"),
+                    QStringLiteral("   best: reply 2 of 3, offset +372.1 ms, delay 3.0 ms")}
+                + Succeeded));
+        QCOMPARE(env.host().calls, QStringList {QStringLiteral("stepclock 372100001")});
+    }
+
+    void backsOffWhenTheServerSaysSo_data()
+    {
+        QTest::addColumn<Datagram>("kiss");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("RATE") << Datagram::Rate << "kiss-o'-death RATE: the server asks for fewer queries";
+        QTest::newRow("DENY") << Datagram::Deny << "kiss-o'-death DENY: the server refuses this client";
+        QTest::newRow("RSTR") << Datagram::Restricted
+                              << "kiss-o'-death RSTR: the server restricts this client";
+    }
+    void backsOffWhenTheServerSaysSo()
+    {
+        QFETCH(Datagram, kiss);
+        QFETCH(QString, reason);
+        TestEnvironment env;
+        Server server({sending({Datagram::Good}), sending({kiss})});
+        Exchange x(server.port(), 4, 20);
+        const qint64 now = ClientNow;
+        x.useClock(now);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        QCOMPARE(x.log.mid(3),
+            (QStringList {QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2"),
+                 QStringLiteral("      reply refused: ") + reason,
+                 QStringLiteral("   the server asks to back off: no more queries to it now"),
+                 QStringLiteral("   sockets closed"),
+                 QStringLiteral("   best: reply 1 of 2, offset +500.0 ms, delay 0.0 ms")}
+                + Succeeded));
+        // Two more queries would have gone out by now.
+        QTest::qWait(60);
+        QCOMPARE(server.requests(), 2);
+    }
+
+    void setsNothingWhenTheOnlyReplyIsAKissOfDeath()
+    {
+        TestEnvironment env;
+        Server server({sending({Datagram::Rate})});
+        Exchange x(server.port(), 4, 20);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        QCOMPARE(x.log.mid(4),
+            (QStringList {QStringLiteral("   the server asks to back off: no more queries to it now"),
+                QStringLiteral("   sockets closed"), NotSynchronised}));
+        QVERIFY(env.host().calls.isEmpty());
+    }
+
+    void reportsAClockThatWasNotSet()
+    {
+        TestEnvironment env;
+        env.host().clockSetterSucceeds = false;
+        Server server({sending({Datagram::Good})});
+        Exchange x(server.port());
+        QSignalSpy success(&x.client, &NtpClient::successLogged);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        QCOMPARE(x.log.mid(x.log.size() - 3),
+            (QStringList {QStringLiteral("      calling SetSystemTime"),
+                QStringLiteral("      clock not set: not permitted"),
+                QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
+        QCOMPARE(success.count(), 0);
+    }
+
+    void showsTheFirstReplyAtOnceAndStartsOverSilently()
+    {
+        TestEnvironment env;
+        Server server({sending({Datagram::Good})});
+        Exchange x(server.port(), 2, 60'000);
+        const qint64 now = ClientNow;
+        x.useClock(now);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+        // The first reply is in the log while the second query still waits its turn.
+        QTRY_COMPARE(x.log.size(), 4);
+        QCOMPARE(x.log.at(3), QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2"));
+
+        x.client.setSampleCount(1);
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        QCOMPARE(x.log.size(), 8);
+        QCOMPARE(x.log.mid(0, 4),
+            opening(server.port())
+                + QStringList {QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2")});
+        QCOMPARE(server.requests(), 2);
+        QCOMPARE(env.host().calls, QStringList {QStringLiteral("stepclock 500000000")});
+    }
+
+    void reportsAServerThatIsNotThere()
+    {
+        TestEnvironment env;
+        quint16 closedPort = 0;
+        {
+            QUdpSocket probe;
+            probe.bind(QHostAddress::LocalHost, 0);
+            closedPort = probe.localPort();
+        }
+        Exchange x(closedPort, 2, 100);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        QCOMPARE(x.log.mid(3),
+            (QStringList {QStringLiteral("      reply 1: none within 0.1 s"),
+                QStringLiteral("      reply 2: none within 0.3 s"), QStringLiteral("   sockets closed"),
+                NotSynchronised}));
+        QVERIFY(env.host().calls.isEmpty());
+    }
+};
+
+QTEST_MAIN(NtpClientTest)
+#include "ntpclienttest.moc"

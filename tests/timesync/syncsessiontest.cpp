@@ -1,0 +1,135 @@
+#include "main_window.h"
+#include "ntp_client.h"
+#include "scripted_ntp_server.h"
+#include "scripted_time_server.h"
+#include "sync_session.h"
+#include "test_environment.h"
+#include "time_sync_client.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+const QString Success = QStringLiteral("clock synchronized successfully.");
+
+QStringList shownLog(const QListWidget *list)
+{
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+// Counts the ticks of a 10 ms timer: while a clock change waits, the event loop must go on.
+struct TickCounter
+{
+    TickCounter()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] { ++ticks; });
+        timer.start();
+    }
+    QTimer timer;
+    int ticks = 0;
+};
+
+} // namespace
+
+// The one synchronisation the windows share: the protocol the operator chose runs from the main
+// window's button, its lines reach the log, and a clock change awaiting an answer never stops the
+// program.
+class SyncSessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void preciseSyncFromTheMainWindowStepsTheClock()
+    {
+        TestEnvironment env;
+        // The server is 250 ms ahead of the PC clock at every query.
+        ScriptedNtpServer server({[](const QByteArray &request) {
+            const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+            ScriptedNtpServer::Reply r;
+            r.receiveNs = r.transmitNs = now + 250'000'000;
+            return QList<QByteArray> {ScriptedNtpServer::reply(request, r)};
+        }});
+        MainWindow *window = loadMainWindow();
+        window->Image3_Click();
+        QTest::mouseClick(window->findChild<QCheckBox *>(QStringLiteral("chkPrecise")), Qt::LeftButton);
+        NtpClient *ntp = syncSession().ntpClient();
+        ntp->setServerPort(server.port());
+        ntp->setSampleCount(2);
+        ntp->setSampleIntervalMs(20);
+        window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Command5")), Qt::LeftButton);
+
+        QTRY_COMPARE_WITH_TIMEOUT(shownLog(window->List1).value(window->List1->count() - 1), Success, 5000);
+        QCOMPARE(server.requests(), 2);
+        QCOMPARE(window->List1->item(0)->text(), QStringLiteral("target: 127.0.0.1"));
+        QVERIFY(env.host().clockSteppedByNsecs);
+        // Loopback adds well under a millisecond of doubt to the 250 ms the server is ahead.
+        QVERIFY2(qAbs(*env.host().clockSteppedByNsecs - 250'000'000) < 1'000'000,
+            qPrintable(QString::number(*env.host().clockSteppedByNsecs)));
+        QVERIFY(!env.host().clockSetTo);
+        QVERIFY(syncSession().endedInSuccess());
+    }
+
+    void theProgramRunsOnWhileTheClockChangeWaitsAndTheLogSaysWhy()
+    {
+        TestEnvironment env; // the PC clock reads 2004-07-16 17:03:09 UTC
+        env.host().deferClockAnswers = true;
+        ScriptedTimeServer server(
+            {{ScriptedTimeServer::send(QByteArray::fromHex("BC17C200")), ScriptedTimeServer::close()}});
+        MainWindow *window = loadMainWindow();
+        window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        syncSession().timeClient()->setServerPort(server.port());
+
+        window->Command5_Click();
+        QTRY_COMPARE(shownLog(window->List1).value(window->List1->count() - 1),
+            QStringLiteral("      calling SetSystemTime"));
+        // An authorisation prompt is open somewhere: the program keeps running meanwhile.
+        TickCounter counter;
+        QTest::qWait(200);
+        QVERIFY2(counter.ticks >= 10, qPrintable(QString::number(counter.ticks)));
+        QCOMPARE(window->List1->count(), 7);
+
+        QVERIFY(env.host().answerClockChange(ClockChangeResult::refused(QStringLiteral("not authorised"))));
+        QCOMPARE(shownLog(window->List1).mid(7),
+            (QStringList {QStringLiteral("      clock not set: not authorised"),
+                QStringLiteral("      the PC clock differs from the server by -143312589 s (whole seconds)"),
+                QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
+        QVERIFY(!env.host().clockSetTo);
+    }
+
+    void anAnswerForAnExchangeStartedOverIsDropped()
+    {
+        TestEnvironment env;
+        env.host().deferClockAnswers = true;
+        ScriptedTimeServer server(
+            {{ScriptedTimeServer::send(QByteArray::fromHex("BC17C200")), ScriptedTimeServer::close()}});
+        SyncSession &session = syncSession();
+        session.setServer(QStringLiteral("127.0.0.1"));
+        session.timeClient()->setServerPort(server.port());
+        session.start();
+        QTRY_COMPARE(session.lastLine(), QStringLiteral("      calling SetSystemTime"));
+
+        session.start(); // the operator tries again while the first answer is awaited
+        QCOMPARE(session.lines().value(0), QStringLiteral("target: 127.0.0.1"));
+        QVERIFY(env.host().answerClockChange(ClockChangeResult::done()));
+        QVERIFY(!session.lines().contains(Success));
+    }
+};
+
+QTEST_MAIN(SyncSessionTest)
+#include "syncsessiontest.moc"

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ntp_packet.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTimer;
+class QUdpSocket;
+
+// One NTP exchange at a time with the server the operator picked (SNTP, RFC 4330): a few queries
+// a few seconds apart, each reply checked and logged as it comes, and the clock stepped by the offset
+// the reply with the shortest round trip measured. The offset is added when the clock is set, not
+// when it was measured, so the set time is as good as the measurement. Every step is a log line in
+// the same style as the Time-protocol exchange, ending with the same success line.
+class NtpClient : public QObject
+{
+    Q_OBJECT
+public:
+    // NIST asks every client for at most one query every 4 seconds; four queries are enough to find
+    // one that crossed the network without queueing.
+    static constexpr int DefaultSampleCount = 4;
+    static constexpr int DefaultSampleIntervalMs = 4000;
+    static constexpr int DefaultReplyTimeoutMs = 2000;
+    // Refused replies are logged one by one up to this many; a peer that floods is then only counted.
+    static constexpr int RefusalLinesInFull = 8;
+    // Datagrams read per wake-up, so a flood cannot hold the event loop.
+    static constexpr int DatagramsPerWakeUp = 16;
+
+    explicit NtpClient(QObject *parent = nullptr);
+    ~NtpClient() override;
+
+    // Starts over with a new exchange: clears the log, drops any exchange under way without a word,
+    // looks the server up and starts querying it.
+    void start(const QString &server);
+    // Drops the exchange, whatever its state; nothing of it is logged or set afterwards.
+    void closeConnection();
+
+    void setServerPort(quint16 port) { serverPort_ = port; }
+    void setSampleCount(int count) { sampleCount_ = std::max(1, count); }
+    void setSampleIntervalMs(int ms) { sampleIntervalMs_ = std::max(0, ms); }
+    void setReplyTimeoutMs(int ms) { replyTimeoutMs_ = std::max(1, ms); }
+    // The clock the four timestamps are read from: real time in ns since 1970-01-01 UTC.
+    void setWallClock(std::function<std::int64_t()> clock) { wallClock_ = std::move(clock); }
+
+signals:
+    void logCleared();
+    void lineLogged(const QString &line);
+    // The success line has just been logged; the log scrolls it to the top.
+    void successLogged();
+
+private:
+    // The query whose answer is awaited.
+    struct Query
+    {
+        int number = 0; // from 1
+        std::uint64_t transmitTimestamp = 0;
+        std::int64_t sentNs = 0;
+    };
+    struct Numbered
+    {
+        int number = 0;
+        NtpPacket::Sample sample;
+    };
+
+    void lookedUp(int exchange, const QList<QHostAddress> &addresses, const QString &error);
+    void sendQuery();
+    void readReplies();
+    void handleReply(const QByteArray &bytes, std::int64_t receivedNs);
+    void replyTimedOut();
+    void socketFailed();
+    void queryEnded();
+    void finish();
+    void setClock(const NtpPacket::Sample &best);
+    void fail();
+    void dropExchange();
+    void log(const QString &line);
+
+    QUdpSocket *socket_ = nullptr;
+    QTimer *nextQuery_ = nullptr;
+    QTimer *replyLimit_ = nullptr;
+    std::function<std::int64_t()> wallClock_;
+    quint16 serverPort_ = NtpPacket::Port;
+    int sampleCount_ = DefaultSampleCount;
+    int sampleIntervalMs_ = DefaultSampleIntervalMs;
+    int replyTimeoutMs_ = DefaultReplyTimeoutMs;
+
+    // The exchange under way, numbered: a lookup or clock answer for an older one is dropped.
+    int exchange_ = 0;
+    bool running_ = false;
+    QHostAddress address_;
+    int sent_ = 0;
+    int limitMs_ = 0; // how long the waiting query waits
+    std::optional<Query> waiting_;
+    bool backedOff_ = false;
+    int refusals_ = 0;
+    std::vector<Numbered> samples_;
+};
