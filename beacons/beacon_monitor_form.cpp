@@ -2,9 +2,9 @@
 
 #include "beacon_table.h"
 #include "clickable_label.h"
+#include "clock_display.h"
 #include "controls.h"
 #include "lookup_address.h"
-#include "main_window.h"
 #include "schedule.h"
 #include "sync_session.h"
 #include "wall_clock.h"
@@ -58,16 +58,12 @@ void setButtonColour(QPushButton *button, const QColor &colour)
     setColours(button, Black, colour);
 }
 
-// The main window if it is there; the monitor never brings it back by asking for it.
-MainWindow *mainWindow()
-{
-    return qobject_cast<MainWindow *>(Forms::instance().existing(QStringLiteral("Form1")));
-}
-
 } // namespace
 
 BeaconMonitor::BeaconMonitor()
     : FormWindow(QStringLiteral("Form3"))
+    , tracker_(new BeaconTracker(this))
+    , clockFormat_(clockFormat(regionalLocale()))
 {
     setWindowTitle(QStringLiteral("NCDXF/IARU Beacon Transmission Monitor"));
     setWindowIcon(programIcon());
@@ -93,10 +89,7 @@ BeaconMonitor::BeaconMonitor()
     Timer3->setObjectName(QStringLiteral("Timer3"));
     Timer3->setInterval(50);
     connect(Timer3, &QTimer::timeout, this, &BeaconMonitor::Timer3_Timer);
-    holdTimer_ = new QTimer(this);
-    holdTimer_->setSingleShot(true);
-    holdTimer_->setTimerType(Qt::PreciseTimer);
-    connect(holdTimer_, &QTimer::timeout, this, &BeaconMonitor::endHold);
+    connect(tracker_, &BeaconTracker::holdEnded, this, &BeaconMonitor::endHold);
 
     connect(Command2, &QPushButton::clicked, this, &BeaconMonitor::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &BeaconMonitor::Command3_Click);
@@ -221,8 +214,7 @@ void BeaconMonitor::Form_QueryUnload()
     // The progress display and a hold under way end with the window: neither may run on a window
     // that is going.
     Timer3->stop();
-    holdTimer_->stop();
-    holding_ = false;
+    tracker_->cancelHold();
     host().setMainWindowState(HostServices::MainWindowState::Normal);
 }
 
@@ -246,31 +238,20 @@ void BeaconMonitor::Timer2_Timer()
 
 void BeaconMonitor::Timer1_Timer()
 {
-    // Of the items due now only the last one counts: the steps for the others would be undone by
-    // its own, so the index leads straight to it and the tick costs the same for any list.
-    const qsizetype due = dueItems_.value(dueTimeKey(wallClock().now()), -1);
-    if (due >= 0 && due < List1->count()) {
-        const QString callSign = itemCallSign(List1->item(int(due))->text());
-        // The second tick of the same second finds the same item again: the beacon stays marked
-        // instead of flashing back to idle until the marking runs.
-        const bool alreadyTracked
-            = Timer2->isActive() && Label3->text() == callSign && !Label2->isHidden() && Label8->isHidden();
-        if (!alreadyTracked) {
-            Label2->show();
-            Label8->hide();
-            Label3->setText(callSign);
-            stop_blinky();
-            // The marking keeps its own half-second phase: restarting it from here would push it to the
-            // next half second whenever this check runs late. The new beacon is marked at once instead.
-            if (!Timer2->isActive())
-                Timer2->start();
-            Timer2_Timer();
-        }
+    if (tracker_->check(wallClock().now())) {
+        Label2->show();
+        Label8->hide();
+        Label3->setText(tracker_->dueCall());
+        stop_blinky();
+        // The marking keeps its own half-second phase: restarting it from here would push it to the
+        // next half second whenever this check runs late. The new beacon is marked at once instead.
+        if (!Timer2->isActive())
+            Timer2->start();
+        Timer2_Timer();
     }
 
-    if (MainWindow *main = mainWindow())
-        Label1->setText(main->txtUTCTime->text());
-    if (!holding_ && syncSession().endedInSuccess()) {
+    Label1->setText(clockTexts(wallClock().now(), clockFormat_).utc);
+    if (!tracker_->isHolding() && syncSession().endedInSuccess()) {
         Timer3->stop();
         pause(syncHoldSeconds_);
     }
@@ -278,15 +259,16 @@ void BeaconMonitor::Timer1_Timer()
 
 void BeaconMonitor::pause(double seconds)
 {
-    if (holding_)
-        return;
-    holding_ = true;
-    holdTimer_->start(qMax(0, qRound(seconds * 1000.0)));
+    tracker_->hold(seconds);
+}
+
+bool BeaconMonitor::isHolding() const
+{
+    return tracker_->isHolding();
 }
 
 void BeaconMonitor::endHold()
 {
-    holding_ = false;
     Label5->hide();
     syncSession().clearLog();
 }
@@ -323,10 +305,8 @@ void BeaconMonitor::chooseBand(int index)
     for (qsizetype b = 0; b < bandChecks_.size(); ++b)
         bandChecks_.at(b)->setChecked(b == index);
     List1->clear();
-    dueItems_.clear();
 
-    const std::optional<QStringList> items = readScheduleFile(applicationFile(band.fileName));
-    if (!items) {
+    if (!tracker_->chooseBand(index, applicationFile(band.fileName))) {
         // Without its schedule the band cannot be followed: say which file is missing and carry on.
         Label8->hide();
         Label2->setText(QStringLiteral("Cannot read schedule %1").arg(band.fileName.mid(1)));
@@ -335,8 +315,7 @@ void BeaconMonitor::chooseBand(int index)
             setButtonColour(button, ButtonGrey);
         return;
     }
-    List1->addItems(*items);
-    dueItems_ = lastDueItems(*items);
+    List1->addItems(tracker_->items());
     for (qsizetype b = 0; b < bandButtons_.size(); ++b)
         setButtonColour(bandButtons_.at(b), b == index ? Green : ButtonGrey);
 }

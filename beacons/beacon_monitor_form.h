@@ -1,7 +1,8 @@
 #pragma once
 
+#include "beacon_tracker.h"
+#include "clock_display.h"
 #include "forms.h"
-#include "schedule.h"
 
 #include <QList>
 
@@ -30,7 +31,8 @@ public:
     // Holds the synchronisation display for the given seconds, then hides it and empties the main
     // window's log. The program keeps running meanwhile; a hold under way is not started again.
     void pause(double seconds);
-    [[nodiscard]] bool isHolding() const { return holding_; }
+    [[nodiscard]] bool isHolding() const;
+    [[nodiscard]] const BeaconTracker &tracker() const { return *tracker_; }
     // How long a successful synchronisation stays on show (3 s; tests shorten it).
     void setSyncHoldSeconds(double seconds) { syncHoldSeconds_ = seconds; }
 
@@ -89,12 +91,10 @@ private:
     void chooseBand(int band);
     void endHold();
 
-    // Beside List1: the row of the last item due at each minute and second, rebuilt with the list.
-    DueIndex dueItems_;
+    BeaconTracker *tracker_ = nullptr;
+    const ClockFormat clockFormat_;
     QList<QPushButton *> bandButtons_;
     QList<QCheckBox *> bandChecks_;
-    QTimer *holdTimer_ = nullptr;
-    bool holding_ = false;
     double syncHoldSeconds_ = 3.0;
 };
 

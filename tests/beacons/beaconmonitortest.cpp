@@ -128,8 +128,9 @@ void BeaconMonitorTest::opensInStartState()
     QCOMPARE(monitor->Timer3->interval(), 50);
     QCOMPARE(monitor->Timer1->interval(), 500);
 
-    Form1()->Timer1_Timer();
+    // Both windows show the UTC time of the clock they share.
     tickAt(QTime(17, 3, 10));
+    Form1()->Timer1_Timer();
     QCOMPARE(monitor->Label1->text(), Form1()->txtUTCTime->text());
     QVERIFY(!monitor->Label1->text().isEmpty());
     QVERIFY(markedBeacons().isEmpty());
