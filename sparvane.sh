@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds, and then starts Sparvane ("run"), runs every test ("test"), or runs the
-# benchmarks and prints their table ("bench").
+# Sets up, builds, and then starts Sparvane ("run"), runs every test ("test"), builds and checks the
+# Debian package ("package"), or runs the benchmarks and prints their table ("bench").
 # Works on a fresh Debian 12 machine; installs what is missing with apt (as root, or through sudo).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -9,6 +9,9 @@ packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl
           fonts-wine fonts-dejavu-core)
 # The fuzz targets are built with clang and libFuzzer.
 test_packages=(clang libclang-rt-14-dev)
+# The package and its checks: CPack's dependency scan, lintian, the desktop-file and AppStream
+# validators.
+package_packages=(dpkg-dev file lintian man-db desktop-file-utils appstream)
 # The benchmarks' references and display: xclock, rdate, and an X server of their own.
 bench_packages=(x11-apps rdate xvfb)
 
@@ -36,10 +39,17 @@ run)
     exec build/bin/sparvane
     ;;
 test)
-    install_missing "${packages[@]}" "${test_packages[@]}"
+    install_missing "${packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
     build
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     tests/fuzz/run.sh build/fuzz
+    packaging/check_install.sh build
+    packaging/check_package.sh build
+    ;;
+package)
+    install_missing "${packages[@]}" "${package_packages[@]}"
+    build
+    packaging/check_package.sh build
     ;;
 bench)
     install_missing "${packages[@]}" "${bench_packages[@]}"
@@ -48,7 +58,7 @@ bench)
     exec build/bin/sparvane_bench "${@:2}"
     ;;
 *)
-    echo "usage: $0 run|test|bench [--quick]" >&2
+    echo "usage: $0 run|test|package|bench [--quick]" >&2
     exit 2
     ;;
 esac

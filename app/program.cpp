@@ -10,6 +10,8 @@
 
 MainWindow *startProgram(QApplication &app)
 {
+    // Together they name the user's data folder of an installed program: ~/.local/share/Sparvane/Sparvane.
+    QApplication::setOrganizationName(QStringLiteral("Sparvane"));
     QApplication::setApplicationName(QStringLiteral("Sparvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     registerBundledFonts();

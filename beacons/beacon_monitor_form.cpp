@@ -3,6 +3,7 @@
 #include "beacon_table.h"
 #include "clickable_label.h"
 #include "controls.h"
+#include "data_places.h"
 #include "lookup_address.h"
 #include "main_window.h"
 #include "schedule.h"
@@ -331,7 +332,7 @@ void BeaconMonitor::chooseBand(int index)
     List1->clear();
     dueItems_.clear();
 
-    const std::optional<QStringList> items = readScheduleFile(applicationFile(band.fileName));
+    const std::optional<QStringList> items = readScheduleFile(readOnlyDataFile(band.fileName));
     if (!items) {
         // Without its schedule the band cannot be followed: say which file is missing and carry on.
         Label8->hide();
