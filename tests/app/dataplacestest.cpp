@@ -1,10 +1,10 @@
 #include "data_places.h"
 #include "recording_host_services.h"
+#include "scratch_user_data.h"
 
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,22 +15,15 @@ class DataPlacesTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Sparvane"));
-        QCoreApplication::setApplicationName(QStringLiteral("Sparvane"));
-        QStandardPaths::setTestModeEnabled(true);
-    }
     void init()
     {
         root_ = std::make_unique<QTemporaryDir>();
-        userData_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir(userData_).removeRecursively();
+        userData_ = std::make_unique<ScratchUserData>();
     }
     void cleanup()
     {
         setHost(nullptr);
-        QDir(userData_).removeRecursively();
+        userData_.reset();
     }
 
     void buildFolderKeepsEverythingBesideTheProgram();
@@ -60,7 +53,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> root_;
-    QString userData_;
+    std::unique_ptr<ScratchUserData> userData_;
 };
 
 void DataPlacesTest::buildFolderKeepsEverythingBesideTheProgram()
@@ -70,7 +63,7 @@ void DataPlacesTest::buildFolderKeepsEverythingBesideTheProgram()
     QVERIFY(!runsFromInstalledTree());
     QCOMPARE(readOnlyDataFile(QStringLiteral("\\14.100.txt")), bin + QStringLiteral("/14.100.txt"));
     QCOMPARE(writableDataFile(QStringLiteral("\\contacts.mdb")), bin + QStringLiteral("/contacts.mdb"));
-    QVERIFY(!QFileInfo::exists(userData_));
+    QVERIFY(!QFileInfo::exists(userData_->path()));
 }
 
 void DataPlacesTest::installedTreeReadsFromShareAndWritesToTheUserDataFolder()
@@ -81,10 +74,11 @@ void DataPlacesTest::installedTreeReadsFromShareAndWritesToTheUserDataFolder()
     QVERIFY(runsFromInstalledTree());
     QCOMPARE(readOnlyDataFile(QStringLiteral("\\14.100.txt")), share + QStringLiteral("/14.100.txt"));
     // Root may write to usr/bin as well; the layout decides, not the permissions.
-    QVERIFY(!QFileInfo::exists(userData_));
-    QCOMPARE(writableDataFile(QStringLiteral("\\contacts.mdb")), userData_ + QStringLiteral("/contacts.mdb"));
-    QVERIFY(QFileInfo(userData_).isDir());
-    QVERIFY(userData_.endsWith(QStringLiteral("/Sparvane/Sparvane")));
+    QVERIFY(!QFileInfo::exists(userData_->path()));
+    QCOMPARE(writableDataFile(QStringLiteral("\\contacts.mdb")),
+        userData_->path() + QStringLiteral("/contacts.mdb"));
+    QVERIFY(QFileInfo(userData_->path()).isDir());
+    QVERIFY(userData_->path().endsWith(QStringLiteral("/Sparvane/Sparvane")));
 }
 
 void DataPlacesTest::fileBesideTheProgramComesFirst()
@@ -124,7 +118,8 @@ void DataPlacesTest::unwritableFolderKeepsTheLogBookInTheUserDataFolder()
         QSKIP("this user may write to any folder");
     runFrom(QStringLiteral("portable"));
     QCOMPARE(readOnlyDataFile(QStringLiteral("\\14.100.txt")), bin + QStringLiteral("/14.100.txt"));
-    QCOMPARE(writableDataFile(QStringLiteral("\\contacts.mdb")), userData_ + QStringLiteral("/contacts.mdb"));
+    QCOMPARE(writableDataFile(QStringLiteral("\\contacts.mdb")),
+        userData_->path() + QStringLiteral("/contacts.mdb"));
 }
 
 QTEST_GUILESS_MAIN(DataPlacesTest)

@@ -1,10 +1,10 @@
 #include "log_book.h"
 #include "main_window.h"
+#include "scratch_user_data.h"
 #include "test_environment.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTest>
 
 // Where the Log Book keeps its file: beside the program in a build folder, in the user's data folder
@@ -14,22 +14,15 @@ class LogBookPlaceTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Sparvane"));
-        QCoreApplication::setApplicationName(QStringLiteral("Sparvane"));
-        QStandardPaths::setTestModeEnabled(true);
-    }
     void init()
     {
         env_ = std::make_unique<TestEnvironment>();
-        userData_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QDir(userData_).removeRecursively();
+        userData_ = std::make_unique<ScratchUserData>();
     }
     void cleanup()
     {
         env_.reset();
-        QDir(userData_).removeRecursively();
+        userData_.reset();
     }
 
     void buildFolderKeepsTheFileBesideTheProgram()
@@ -37,7 +30,7 @@ private slots:
         const QString path = QDir(env_->folder()).filePath(QStringLiteral("contacts.mdb"));
         LogBookWindow *hl = open();
         QVERIFY(QFileInfo(path).isFile());
-        QVERIFY(!QFileInfo::exists(userData_));
+        QVERIFY(!QFileInfo::exists(userData_->path()));
         QCOMPARE(hl->toolTip(), QStringLiteral("Log book file: %1").arg(path));
     }
 
@@ -47,7 +40,7 @@ private slots:
         QVERIFY(
             prefix.mkpath(QStringLiteral("usr/bin")) && prefix.mkpath(QStringLiteral("usr/share/sparvane")));
         setHost(std::make_unique<RecordingHostServices>(prefix.filePath(QStringLiteral("usr/bin"))));
-        const QString path = QDir(userData_).filePath(QStringLiteral("contacts.mdb"));
+        const QString path = QDir(userData_->path()).filePath(QStringLiteral("contacts.mdb"));
         LogBookWindow *hl = open();
         QVERIFY(QFileInfo(path).isFile());
         QVERIFY(!QFileInfo::exists(prefix.filePath(QStringLiteral("usr/bin/contacts.mdb"))));
@@ -63,7 +56,7 @@ private:
     }
 
     std::unique_ptr<TestEnvironment> env_;
-    QString userData_;
+    std::unique_ptr<ScratchUserData> userData_;
 };
 
 QTEST_MAIN(LogBookPlaceTest)
