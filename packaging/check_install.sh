@@ -2,9 +2,9 @@
 # Installs a build into a scratch prefix and runs the installed program offscreen as a user would:
 # it must find its beacon schedules in share/sparvane and create its log book in the user's data
 # folder, not beside the executable, and still do so after the tree is moved to another prefix.
-# Run: packaging/check_install.sh [build folder]
+# With --tree, checks an installed tree as it is instead (a package's unpacked /usr, say).
+# Run: packaging/check_install.sh [build folder] | packaging/check_install.sh --tree PREFIX
 set -euo pipefail
-build=$(realpath "${1:-build}")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -35,7 +35,13 @@ check_prefix() {
     fi
 }
 
-cmake --install "$build" --prefix "$scratch/usr" >/dev/null
+if [ "${1:-}" = --tree ]; then
+    echo "installed tree $2:"
+    check_prefix "$(realpath "$2")" "$scratch/home"
+    exit 0
+fi
+
+cmake --install "$(realpath "${1:-build}")" --prefix "$scratch/usr" >/dev/null
 for file in bin/sparvane share/sparvane/14.100.txt share/sparvane/28.200.txt \
     share/applications/io.github.sparvane.Sparvane.desktop share/metainfo/io.github.sparvane.Sparvane.metainfo.xml \
     share/man/man1/sparvane.1.gz share/icons/hicolor/16x16/apps/sparvane.png \
