@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds, and then starts Sparvane ("run"), runs every test ("test"), or runs the
-# benchmarks and prints their table ("bench").
+# Sets up, builds, and then starts Sparvane ("run"), runs every test ("test"), builds and checks the
+# Debian package ("package"), or runs the benchmarks and prints their table ("bench").
 # Works on a fresh Debian 12 machine; installs what is missing with apt (as root, or through sudo).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,6 +14,9 @@ test_packages=(clang libclang-rt-14-dev dbus-daemon chrony faketime)
 # The benchmarks' references and display: xclock, rdate, ntpdig, and an X server of their own; a private
 # D-Bus daemon for the clock setter; the accuracy benchmark's servers (chronyd, xinetd's time service)
 # and libfaketime.
+# The package and its checks: CPack's dependency scan, lintian, the desktop-file and AppStream
+# validators.
+package_packages=(dpkg-dev file lintian man-db desktop-file-utils appstream)
 bench_packages=(x11-apps rdate xvfb dbus-daemon ntpsec-ntpdig chrony xinetd faketime)
 
 install_missing() {
@@ -40,10 +43,17 @@ run)
     exec build/bin/sparvane
     ;;
 test)
-    install_missing "${packages[@]}" "${test_packages[@]}"
+    install_missing "${packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
     build
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     tests/fuzz/run.sh build/fuzz
+    packaging/check_install.sh build
+    packaging/check_package.sh build
+    ;;
+package)
+    install_missing "${packages[@]}" "${package_packages[@]}"
+    build
+    packaging/check_package.sh build
     ;;
 bench)
     install_missing "${packages[@]}" "${bench_packages[@]}"
@@ -52,7 +62,7 @@ bench)
     exec build/bin/sparvane_bench "${@:2}"
     ;;
 *)
-    echo "usage: $0 run|test|bench [--quick]" >&2
+    echo "usage: $0 run|test|package|bench [--quick]" >&2
     exit 2
     ;;
 esac

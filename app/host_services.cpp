@@ -25,11 +25,17 @@ void setHost(std::unique_ptr<HostServices> services)
     current() = std::move(services);
 }
 
-QString applicationFile(const QString &backslashName)
+QString bareFileName(const QString &backslashName)
 {
     QString name = backslashName;
     while (name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
         name.remove(0, 1);
+    return name;
+}
+
+QString applicationFile(const QString &backslashName)
+{
+    const QString name = bareFileName(backslashName);
     QString folder = host().applicationFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');

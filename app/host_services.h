@@ -39,6 +39,8 @@ public:
 HostServices &host();
 void setHost(std::unique_ptr<HostServices> services);
 
+// A file name written with a leading backslash ("\contacts.mdb") without it ("contacts.mdb").
+[[nodiscard]] QString bareFileName(const QString &backslashName);
 // Joins a file name written with a leading backslash ("\contacts.mdb") to the application folder
 // with the platform's separator.
 [[nodiscard]] QString applicationFile(const QString &backslashName);

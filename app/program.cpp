@@ -10,7 +10,11 @@
 
 MainWindow *startProgram(QApplication &app)
 {
+    // Together they name the user's data folder of an installed program: ~/.local/share/Sparvane/Sparvane.
+    QApplication::setOrganizationName(QStringLiteral("Sparvane"));
     QApplication::setApplicationName(QStringLiteral("Sparvane"));
+    // The menu entry, so that a Wayland desktop shows the entry's icon on the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.sparvane.Sparvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     registerBundledFonts();
 

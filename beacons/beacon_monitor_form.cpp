@@ -4,6 +4,7 @@
 #include "clickable_label.h"
 #include "clock_display.h"
 #include "controls.h"
+#include "data_places.h"
 #include "lookup_address.h"
 #include "schedule.h"
 #include "sync_session.h"
@@ -306,7 +307,7 @@ void BeaconMonitor::chooseBand(int index)
         bandChecks_.at(b)->setChecked(b == index);
     List1->clear();
 
-    if (!tracker_->chooseBand(index, applicationFile(band.fileName))) {
+    if (!tracker_->chooseBand(index, readOnlyDataFile(band.fileName))) {
         // Without its schedule the band cannot be followed: say which file is missing and carry on.
         Label8->hide();
         Label2->setText(QStringLiteral("Cannot read schedule %1").arg(band.fileName.mid(1)));

@@ -1,6 +1,6 @@
 #include "contacts_store.h"
 
-#include "host_services.h"
+#include "data_places.h"
 #include "sqlite_database.h"
 
 #include <QDir>
@@ -304,7 +304,7 @@ template <typename Operation> auto ContactsStore::withConnection(Operation opera
 
 QString ContactsStore::defaultPath()
 {
-    return applicationFile(QStringLiteral("\\contacts.mdb"));
+    return writableDataFile(QStringLiteral("\\contacts.mdb"));
 }
 
 bool ContactsStore::FileExists(const QString &path)

@@ -51,7 +51,8 @@ public:
     ContactsStore(const ContactsStore &) = delete;
     ContactsStore &operator=(const ContactsStore &) = delete;
 
-    // "contacts.mdb" in the application folder.
+    // "contacts.mdb" beside the program in a build or portable folder, in the user's data folder
+    // when the program is installed (see writableDataFile).
     [[nodiscard]] static QString defaultPath();
     [[nodiscard]] const QString &path() const { return path_; }
 

@@ -5,6 +5,7 @@
 #include "main_window.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -75,6 +76,9 @@ LogBookWindow::LogBookWindow()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     fillBackground(this, Grey);
+    // An installed program keeps the file in the user's data folder, not beside the program: say
+    // where it is. Every control without a tip of its own shows the window's.
+    setToolTip(QStringLiteral("Log book file: %1").arg(QDir::toNativeSeparators(store_.path())));
 
     buildDetailsFrame();
     buildAddFrame();
