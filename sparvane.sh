@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev
-          fonts-wine fonts-dejavu-core)
+          libgeographiclib-dev fonts-wine fonts-dejavu-core)
 # The fuzz targets are built with clang and libFuzzer.
 test_packages=(clang libclang-rt-14-dev)
 # The benchmarks' references and display: xclock, rdate, and an X server of their own.
