@@ -37,6 +37,7 @@ QLineEdit *makeField(QWidget *parent, const char *name, QRect at)
     field->setGeometry(at);
     field->setFont(tahoma(9.75));
     field->setMaxLength(64);
+    setColours(field, Qt::black, Qt::white);
     return field;
 }
 
@@ -78,14 +79,14 @@ LocatronWindow::LocatronWindow(QWidget *parent)
 
     const int fieldLeft = 80, fieldWidth = 150, infoLeft = 242, infoWidth = ClientWidth - Margin - 242;
     int top = MapBottom + 12;
-    lblHome
-        = makeLabel(this, "lblHome", QStringLiteral("Home"), QRect(Margin, top, 60, 24), Heading, tahoma(9));
+    lblHome = makeLabel(this, "lblHome", QStringLiteral("Home"), QRect(Margin, top, 60, 24),
+        WorldMapView::HomeColour, tahoma(9));
     txtHome = makeField(this, "txtHome", QRect(fieldLeft, top, fieldWidth, 24));
     lblHomeInfo = makeLabel(
         this, "lblHomeInfo", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
     top += 40;
-    lblTarget = makeLabel(
-        this, "lblTarget", QStringLiteral("Target"), QRect(Margin, top, 60, 24), Heading, tahoma(9));
+    lblTarget = makeLabel(this, "lblTarget", QStringLiteral("Target"), QRect(Margin, top, 60, 24),
+        WorldMapView::TargetColour, tahoma(9));
     txtTarget = makeField(this, "txtTarget", QRect(fieldLeft, top, fieldWidth, 24));
     lblTargetInfo = makeLabel(
         this, "lblTargetInfo", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));

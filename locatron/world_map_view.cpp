@@ -9,8 +9,6 @@
 
 namespace {
 
-const QColor HomeColour(0xC0, 0x00, 0x00);
-const QColor TargetColour(0x00, 0x80, 0x00);
 const QColor PathColour(0xFF, 0x80, 0x00);
 
 // A point every 100 km keeps the drawn curve within a fraction of a pixel of the geodesic.

@@ -3,6 +3,7 @@
 #include "locator.h"
 #include "world_map_projection.h"
 
+#include <QColor>
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
@@ -15,6 +16,10 @@ class WorldMapView : public QWidget
     Q_OBJECT
 public:
     explicit WorldMapView(QWidget *parent = nullptr);
+
+    // The marks' colours, which the window's field names share.
+    static inline const QColor HomeColour {0xFF, 0x50, 0x50};
+    static inline const QColor TargetColour {0x40, 0xE0, 0x40};
 
     // Either place may be missing; the path is drawn when both are there.
     void showPlaces(std::optional<GeoPoint> home, std::optional<GeoPoint> target);
