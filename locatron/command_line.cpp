@@ -4,6 +4,8 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 const QString Usage = QStringLiteral(
@@ -108,6 +110,9 @@ std::optional<int> runCommandLine(const QStringList &arguments, QTextStream &out
         }
     }
     const QString joined = places.join(QLatin1Char(' '));
+    if (places.size() > 2 && std::any_of(places.cbegin(), places.cend(), looksLikeLocator))
+        return badInput(
+            err, joined, {QStringLiteral("give one or two places, not %1").arg(places.size()), -1});
     const Parsed<Place> place = places.size() == 1 ? parsePlace(joined) : parsePositionPlace(joined);
     if (!place)
         return badInput(err, joined, place.error);
