@@ -103,6 +103,7 @@ LocatronWindow::LocatronWindow(QWidget *parent)
 
     connect(txtHome, &QLineEdit::textChanged, this, &LocatronWindow::txtHome_Change);
     connect(txtTarget, &QLineEdit::textChanged, this, &LocatronWindow::txtTarget_Change);
+    connect(txtHome, &QLineEdit::editingFinished, this, &LocatronWindow::rememberHome);
 
     txtHome->setText(storedHome());
     txtHome_Change();
@@ -131,9 +132,19 @@ std::optional<Place> LocatronWindow::readField(QLineEdit *field, QLabel *info, c
 void LocatronWindow::txtHome_Change()
 {
     home_ = readField(txtHome, lblHomeInfo, HomePrompt);
+    showPath();
+}
+
+void LocatronWindow::rememberHome()
+{
     if (home_)
         storeHome(home_->text);
-    showPath();
+}
+
+void LocatronWindow::closeEvent(QCloseEvent *event)
+{
+    rememberHome();
+    QWidget::closeEvent(event);
 }
 
 void LocatronWindow::txtTarget_Change()

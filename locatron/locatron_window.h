@@ -19,6 +19,8 @@ public:
     // Handlers, public so tests can drive them directly.
     void txtHome_Change();
     void txtTarget_Change();
+    // Keeps home for next time, if it reads: when the operator leaves the field and when the window closes.
+    void rememberHome();
 
     QLabel *Image2 = nullptr;
     WorldMapView *picMap = nullptr;
@@ -30,6 +32,9 @@ public:
     QLabel *lblTargetInfo = nullptr;
     QLabel *lblShortPath = nullptr;
     QLabel *lblLongPath = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // Reads one field and describes it beside the field; the place if it reads.

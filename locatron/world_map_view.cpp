@@ -5,7 +5,7 @@
 
 #include <QFile>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 
 namespace {
 
@@ -67,23 +67,21 @@ void WorldMapView::paintEvent(QPaintEvent *)
     if (!projection_)
         return;
     painter.setRenderHint(QPainter::Antialiasing);
+    // Every copy of the path first, so that no copy of it crosses a mark.
     const double world = projection_->worldWidth();
-    for (const double shift : {-world, 0.0, world}) {
-        painter.save();
-        painter.translate(shift, 0);
-        if (pathPixels_.size() > 1) {
-            painter.setPen(QPen(PathColour, 2));
-            painter.drawPolyline(pathPixels_.constData(), static_cast<int>(pathPixels_.size()));
-        }
-        const auto mark = [&](std::optional<GeoPoint> place, const QColor &colour) {
-            if (!place)
-                return;
-            painter.setPen(QPen(Qt::black, 1));
-            painter.setBrush(colour);
-            painter.drawEllipse(*pixelOf(*place), 4.5, 4.5);
-        };
-        mark(target_, TargetColour);
-        mark(home_, HomeColour);
-        painter.restore();
+    if (pathPixels_.size() > 1) {
+        painter.setPen(QPen(PathColour, 2));
+        for (const double shift : {-world, 0.0, world})
+            painter.drawPolyline(QPolygonF(pathPixels_).translated(shift, 0));
     }
+    painter.setPen(QPen(Qt::black, 1));
+    const auto mark = [&](std::optional<GeoPoint> place, const QColor &colour) {
+        if (!place)
+            return;
+        painter.setBrush(colour);
+        for (const double shift : {-world, 0.0, world})
+            painter.drawEllipse(*pixelOf(*place) + QPointF(shift, 0), 4.5, 4.5);
+    };
+    mark(target_, TargetColour);
+    mark(home_, HomeColour);
 }

@@ -25,6 +25,7 @@ public:
     void showPlaces(std::optional<GeoPoint> home, std::optional<GeoPoint> target);
 
     [[nodiscard]] bool hasProjection() const { return projection_.has_value(); }
+    [[nodiscard]] const std::optional<WorldMapProjection> &projection() const { return projection_; }
     // Where a point lies on the picture (the copy of the world between its left and right edges).
     [[nodiscard]] std::optional<QPointF> pixelOf(GeoPoint point) const;
     // The short path as drawn, one point per step, longitudes kept continuous across 180°.
