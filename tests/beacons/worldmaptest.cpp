@@ -1,0 +1,87 @@
+#include "world_map_projection.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+// The beacon monitor's world map and the projection its generator wrote beside it: the projection
+// gives back the generator's own figures, and the beacons' sites land on the dots drawn for them.
+class WorldMapTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QByteArray json_;
+    WorldMapProjection projection_;
+    QImage picture_;
+
+    // The dots are filled #FFD000; a thin edge shares its pixels with the sea, so look one pixel round.
+    [[nodiscard]] bool dotNear(QPointF at) const
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QColor c = picture_.pixelColor(qFloor(at.x()) + dx, qFloor(at.y()) + dy);
+                if (c.red() > 230 && c.green() > 180 && c.blue() < 80)
+                    return true;
+            }
+        return false;
+    }
+
+    [[nodiscard]] QJsonArray samples() const
+    {
+        return QJsonDocument::fromJson(json_).object().value(QStringLiteral("samples")).toArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QFile file(QStringLiteral(SPARVANE_RESOURCES "/beacons/world_map.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        json_ = file.readAll();
+        const auto projection = WorldMapProjection::fromJson(json_);
+        QVERIFY(projection);
+        projection_ = *projection;
+        QVERIFY(picture_.load(QStringLiteral(SPARVANE_RESOURCES "/beacons/world_map.png"), "PNG"));
+        QCOMPARE(picture_.size(), QSize(540, 349));
+    }
+
+    void projectionAgreesWithTheGenerator()
+    {
+        QCOMPARE(samples().size(), 18);
+        for (const QJsonValue &value : samples()) {
+            const QJsonArray s = value.toArray();
+            const QPointF pixel = projection_.project(s.at(0).toDouble(), s.at(1).toDouble());
+            QVERIFY(std::abs(pixel.x() - s.at(2).toDouble()) < 1e-3);
+            QVERIFY(std::abs(pixel.y() - s.at(3).toDouble()) < 1e-3);
+        }
+    }
+
+    void beaconSitesLieOnTheirDots()
+    {
+        for (const QJsonValue &value : samples()) {
+            const QJsonArray s = value.toArray();
+            const QPointF pixel = projection_.project(s.at(0).toDouble(), s.at(1).toDouble());
+            QVERIFY2(dotNear(pixel),
+                qPrintable(QStringLiteral("%1, %2").arg(s.at(1).toDouble()).arg(s.at(0).toDouble())));
+        }
+        // And the open sea off West Africa has none.
+        QVERIFY(!dotNear(projection_.project(-30.0, 0.0)));
+    }
+
+    void millerScaleAndWhatIsRead()
+    {
+        // Miller's scale: 0 at the equator, 0.8430 radians (48.30°) at 45°.
+        QCOMPARE(millerLatitude(0.0), 0.0);
+        QVERIFY(std::abs(millerLatitude(45.0) - 48.30) < 0.01);
+        QCOMPARE(projection_.worldWidth(), 360.0 * projection_.kx);
+        QVERIFY(!WorldMapProjection::fromJson(
+            R"({"projection": "conicEqualArea", "kx": 1, "x0": 0, "ky": 1, "y0": 0})"));
+        QVERIFY(!WorldMapProjection::fromJson(R"({"projection": "miller", "kx": 1})"));
+    }
+};
+
+QTEST_MAIN(WorldMapTest)
+#include "worldmaptest.moc"
