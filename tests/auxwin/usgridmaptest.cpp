@@ -1,4 +1,5 @@
 #include "grid_map_projection.h"
+#include "pixel_near.h"
 
 #include <QColor>
 #include <QFile>
@@ -19,17 +20,11 @@ private:
     ConicEqualArea projection_;
     QImage picture_;
 
-    // A grid line passes at this spot when a pixel within one pixel of it is clearly the lines' red
-    // (a thin line between two pixel centres shares each of them with the ground below).
+    // A grid line passes at this spot when a pixel within one pixel of it is clearly the lines' red.
     [[nodiscard]] bool gridLineNear(QPointF at) const
     {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const QColor c = picture_.pixelColor(qRound(at.x() - 0.5) + dx, qRound(at.y() - 0.5) + dy);
-                if (c.red() > 150 && c.red() - std::max(c.green(), c.blue()) > 60)
-                    return true;
-            }
-        return false;
+        return pixelNear(picture_, at,
+            [](const QColor &c) { return c.red() > 150 && c.red() - std::max(c.green(), c.blue()) > 60; });
     }
 
     [[nodiscard]] QPolygonF squareOutline(QPointF southWest) const

@@ -1,3 +1,4 @@
+#include "pixel_near.h"
 #include "world_map_projection.h"
 
 #include <QFile>
@@ -18,16 +19,11 @@ private:
     WorldMapProjection projection_;
     QImage picture_;
 
-    // The dots are filled #FFD000; a thin edge shares its pixels with the sea, so look one pixel round.
+    // The dots are filled #FFD000.
     [[nodiscard]] bool dotNear(QPointF at) const
     {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const QColor c = picture_.pixelColor(qFloor(at.x()) + dx, qFloor(at.y()) + dy);
-                if (c.red() > 230 && c.green() > 180 && c.blue() < 80)
-                    return true;
-            }
-        return false;
+        return pixelNear(
+            picture_, at, [](const QColor &c) { return c.red() > 230 && c.green() > 180 && c.blue() < 80; });
     }
 
     [[nodiscard]] QJsonArray samples() const
