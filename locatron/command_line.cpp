@@ -28,9 +28,15 @@ int badInput(QTextStream &err, const QString &input, const InputError &error)
     return BadInputStatus;
 }
 
+// A corner or centre to a millionth of a degree, about 0.1 m.
+QString pointText(GeoPoint p)
+{
+    return decimalText(p.lat, 6) + QLatin1Char(',') + decimalText(p.lon, 6);
+}
+
 QString pointJson(GeoPoint p)
 {
-    return QStringLiteral("[%1,%2]").arg(decimalText(p.lat, 6), decimalText(p.lon, 6));
+    return QLatin1Char('[') + pointText(p) + QLatin1Char(']');
 }
 
 void printPath(QTextStream &out, const Place &from, const Place &to, bool json)
@@ -59,8 +65,8 @@ void printPlace(QTextStream &out, const Place &place, bool json)
             out << "{\"locator\":\"" << area.locator << "\",\"centre\":" << pointJson(area.centre)
                 << ",\"south_west\":" << pointJson(area.southWest) << "}\n";
         else
-            out << area.locator << ": centre " << positionText(area.centre) << ", south-west corner "
-                << positionText(area.southWest) << '\n';
+            out << area.locator << ": centre " << pointText(area.centre) << ", south-west corner "
+                << pointText(area.southWest) << '\n';
         return;
     }
     const QString six = locatorOf(place.point, 6), eight = locatorOf(place.point, 8);

@@ -1,6 +1,7 @@
 #include "locator.h"
 
 #include <QList>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -163,7 +164,11 @@ Parsed<Place> parsePositionPlace(const QString &text)
 
 QString positionText(GeoPoint point)
 {
-    return QStringLiteral("%1,%2").arg(point.lat, 0, 'f', 6).arg(point.lon, 0, 'f', 6);
+    // The fewest digits that read back as the same numbers: rounding to a fixed count could turn
+    // 89.9999999 into 90, which is no latitude.
+    const auto shortest
+        = [](double degrees) { return QString::number(degrees, 'f', QLocale::FloatingPointShortest); };
+    return shortest(point.lat) + QLatin1Char(',') + shortest(point.lon);
 }
 
 namespace {

@@ -60,7 +60,7 @@ inline constexpr int LocatorLengths[] = {2, 4, 6, 8};
 // A place as the operator gives it: a locator (standing for its centre) or a position.
 struct Place
 {
-    QString text; // the locator in canonical case, or the position as "lat,lon"
+    QString text; // the locator in canonical case, or the position as positionText writes it
     GeoPoint point;
     std::optional<LocatorArea> area; // set for a locator
 };
@@ -71,7 +71,7 @@ struct Place
 // A place that can only be a position.
 [[nodiscard]] Parsed<Place> parsePositionPlace(const QString &text);
 
-// The text of a position as the program writes it: "41.714000,-72.727000".
+// The text of a position as the program writes it, which reads back as the same point: "41.714,-72.727".
 [[nodiscard]] QString positionText(GeoPoint point);
 // One coordinate for people: "41.7142° N", "72.7271° W".
 [[nodiscard]] QString latitudeText(double lat);

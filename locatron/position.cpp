@@ -169,6 +169,9 @@ std::optional<InputError> group(const QList<Token> &tokens, QList<Coordinate> *c
             break;
         case Token::Hemisphere:
             if (lettersFirst) {
+                if (current.hemisphere && current.numbers.isEmpty())
+                    return errorAt(current.hemisphere->at,
+                        QStringLiteral("the hemisphere letter has no number after it"));
                 close();
                 current.hemisphere = t;
                 current.at = t.at;
@@ -221,6 +224,8 @@ std::optional<InputError> group(const QList<Token> &tokens, QList<Coordinate> *c
 // only on the last number, minutes and seconds under 60.
 std::optional<InputError> degreesOf(const Coordinate &c, double *degrees)
 {
+    if (c.numbers.isEmpty())
+        return errorAt(c.at, QStringLiteral("a coordinate needs a number"));
     if (c.numbers.size() > 3)
         return errorAt(
             c.numbers.at(3).at, QStringLiteral("a coordinate has at most degrees, minutes and seconds"));

@@ -13,3 +13,4 @@ endfunction()
 
 sparvane_fuzz_replay(time_reply time_reply_fuzz.cpp sparvane_timesync)
 sparvane_fuzz_replay(schedule schedule_fuzz.cpp sparvane_beacon_schedule)
+sparvane_fuzz_replay(locator locator_fuzz.cpp sparvane_locator)

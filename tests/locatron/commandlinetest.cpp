@@ -108,7 +108,7 @@ private slots:
             = run({QStringLiteral("--json"), QStringLiteral("41.714 -72.727"), QStringLiteral("JO65ha")});
         QCOMPARE(r.status, 0);
         const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-        QCOMPARE(o.value(QStringLiteral("from")).toString(), QStringLiteral("41.714000,-72.727000"));
+        QCOMPARE(o.value(QStringLiteral("from")).toString(), QStringLiteral("41.714,-72.727"));
         const Path path = pathBetween({41.714, -72.727}, {55.0208333333333, 12.625});
         QCOMPARE(
             o.value(QStringLiteral("distance_km")).toDouble(), std::round(path.distanceKm * 1000) / 1000);

@@ -186,6 +186,7 @@ private slots:
         QTest::newRow("three numbers") << "1 2 3" << qsizetype(-1) << "two numbers";
         QTest::newRow("letter missing") << "41N 72" << qsizetype(4) << "N, S, E or W";
         QTest::newRow("stray character") << "41 x 72" << qsizetype(3) << "digits";
+        QTest::newRow("two letters running") << "N w42'" << qsizetype(0) << "no number after it";
         QTest::newRow("sign alone") << "- 72" << qsizetype(0) << "digits";
         QTest::newRow("nothing") << "" << qsizetype(-1) << "no position";
     }
@@ -212,7 +213,7 @@ private slots:
         compareDegrees(locator.value->point.lat, locator.value->area->centre.lat);
         const Parsed<Place> position = parsePlace(QStringLiteral("N41.714 W72.727"));
         QVERIFY(position && !position.value->area);
-        QCOMPARE(position.value->text, QStringLiteral("41.714000,-72.727000"));
+        QCOMPARE(position.value->text, QStringLiteral("41.714,-72.727"));
         // The text written for a position reads back as the same place.
         const Parsed<Place> again = parsePlace(position.value->text);
         QVERIFY(again);
