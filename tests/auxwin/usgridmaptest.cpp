@@ -1,4 +1,5 @@
 #include "grid_map_projection.h"
+#include "locator.h"
 #include "pixel_near.h"
 
 #include <QColor>
@@ -27,10 +28,10 @@ private:
             [](const QColor &c) { return c.red() > 150 && c.red() - std::max(c.green(), c.blue()) > 60; });
     }
 
-    [[nodiscard]] QPolygonF squareOutline(QPointF southWest) const
+    [[nodiscard]] QPolygonF squareOutline(GeoPoint southWest) const
     {
         QPolygonF outline;
-        const double w = southWest.x(), s = southWest.y();
+        const double w = southWest.lon, s = southWest.lat;
         for (int i = 0; i <= 8; ++i)
             outline << projection_.project(w + i * 0.25, s);
         for (int i = 0; i <= 8; ++i)
@@ -96,14 +97,14 @@ private slots:
         QFETCH(double, lat);
         QFETCH(QString, square);
 
-        QCOMPARE(maidenheadSquare(lon, lat), square);
-        const auto southWest = maidenheadSouthWest(square);
-        QVERIFY(southWest);
+        QCOMPARE(locatorOf({lat, lon}, 4), square);
+        const Parsed<LocatorArea> area = parseLocator(square);
+        QVERIFY(area);
 
         const QPointF city = projection_.project(lon, lat);
-        QVERIFY(squareOutline(*southWest).containsPoint(city, Qt::OddEvenFill));
+        QVERIFY(squareOutline(area.value->southWest).containsPoint(city, Qt::OddEvenFill));
         const QPointF back = projection_.unproject(city);
-        QCOMPARE(maidenheadSquare(back.x(), back.y()), square);
+        QCOMPARE(locatorOf({back.y(), back.x()}, 4), square);
         // Inside the part of the picture the window shows.
         QVERIFY(QRectF(14, 11, 921, 594).contains(city));
     }
@@ -114,8 +115,8 @@ private slots:
     void squareLinesAreDrawnWhereTheProjectionPutsThem()
     {
         QFETCH(QString, square);
-        const QPointF sw = *maidenheadSouthWest(square);
-        const double w = sw.x(), s = sw.y();
+        const GeoPoint sw = parseLocator(square).value->southWest;
+        const double w = sw.lon, s = sw.lat;
         QVERIFY2(gridLineNear(projection_.project(w, s + 0.5)), "west edge");
         QVERIFY2(gridLineNear(projection_.project(w + 2.0, s + 0.5)), "east edge");
         QVERIFY2(gridLineNear(projection_.project(w + 1.0, s)), "south edge");
@@ -140,7 +141,7 @@ private slots:
         QFETCH(double, lon);
         QFETCH(double, lat);
         QFETCH(QString, square);
-        QCOMPARE(maidenheadSquare(lon, lat), square);
+        QCOMPARE(locatorOf({lat, lon}, 4), square);
     }
 };
 
