@@ -1,3 +1,4 @@
+#include "locator.h"
 #include "pixel_near.h"
 #include "world_map_projection.h"
 
@@ -65,6 +66,20 @@ private slots:
         }
         // And the open sea off West Africa has none.
         QVERIFY(!dotNear(projection_.project(-30.0, 0.0)));
+    }
+
+    // The sites are the centres of the beacons' published six-character locators, to the three
+    // decimals the generator's table keeps.
+    void beaconSitesAreCentresOfTheirSubsquares()
+    {
+        for (const QJsonValue &value : samples()) {
+            const GeoPoint site {value.toArray().at(1).toDouble(), value.toArray().at(0).toDouble()};
+            const Parsed<LocatorArea> area = parseLocator(locatorOf(site, 6));
+            QVERIFY(area);
+            QVERIFY2(std::abs(area.value->centre.lat - site.lat) < 0.001
+                    && std::abs(area.value->centre.lon - site.lon) < 0.001,
+                qPrintable(area.value->locator));
+        }
     }
 
     void millerScaleAndWhatIsRead()
