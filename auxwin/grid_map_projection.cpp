@@ -66,29 +66,3 @@ std::optional<ConicEqualArea> ConicEqualArea::fromJson(const QByteArray &json)
     p.y0 = o.value(QStringLiteral("y0")).toDouble();
     return p;
 }
-
-QString maidenheadSquare(double lon, double lat)
-{
-    const int east = static_cast<int>(std::floor(lon + 180.0)); // whole degrees east of 180 W
-    const int north = static_cast<int>(std::floor(lat + 90.0)); // whole degrees north of 90 S
-    QString square;
-    square += QLatin1Char(static_cast<char>('A' + east / 20));
-    square += QLatin1Char(static_cast<char>('A' + north / 10));
-    square += QLatin1Char(static_cast<char>('0' + (east % 20) / 2));
-    square += QLatin1Char(static_cast<char>('0' + north % 10));
-    return square;
-}
-
-std::optional<QPointF> maidenheadSouthWest(const QString &square)
-{
-    if (square.size() != 4)
-        return std::nullopt;
-    const QChar f1 = square.at(0).toUpper(), f2 = square.at(1).toUpper();
-    const QChar s1 = square.at(2), s2 = square.at(3);
-    if (f1 < QLatin1Char('A') || f1 > QLatin1Char('R') || f2 < QLatin1Char('A') || f2 > QLatin1Char('R')
-        || !s1.isDigit() || !s2.isDigit())
-        return std::nullopt;
-    const double lon = -180.0 + (f1.unicode() - 'A') * 20.0 + (s1.unicode() - '0') * 2.0;
-    const double lat = -90.0 + (f2.unicode() - 'A') * 10.0 + (s2.unicode() - '0') * 1.0;
-    return QPointF(lon, lat);
-}

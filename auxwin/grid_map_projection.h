@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPointF>
-#include <QString>
 
 #include <optional>
 
 // The conic equal-area (Albers) projection the US grid-square map was drawn in, read from the
-// parameters its generator wrote beside the picture, and the Maidenhead squares it shows.
+// parameters its generator wrote beside the picture. Its Maidenhead squares are Locatron's locators
+// of four characters (locator.h).
 struct ConicEqualArea
 {
     double lon0 = 0; // central meridian, degrees
@@ -24,8 +25,3 @@ struct ConicEqualArea
     // Reads the generator's JSON ("lon0", "parallels", "scale", "x0", "y0"); nothing if incomplete.
     [[nodiscard]] static std::optional<ConicEqualArea> fromJson(const QByteArray &json);
 };
-
-// The four-character Maidenhead locator (field and square, "EM12") of a point in degrees.
-[[nodiscard]] QString maidenheadSquare(double lon, double lat);
-// The south-west corner (longitude, latitude) of a four-character square; nothing if malformed.
-[[nodiscard]] std::optional<QPointF> maidenheadSouthWest(const QString &square);

@@ -3,12 +3,15 @@
 #include "auxiliary_windows.h"
 #include "beacon_monitor_form.h"
 #include "controls.h"
+#include "locatron_window.h"
 #include "log_book.h"
 #include "main_window.h"
 #include "recording_host_services.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -34,6 +37,7 @@ int main(int argc, char *argv[])
     // Data files (the log book's store) go to a scratch folder, never beside the real program.
     QTemporaryDir scratch;
     setHost(std::make_unique<RecordingHostServices>(scratch.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
     const QString programFolder = QCoreApplication::applicationDirPath();
     for (const QString &file : QDir(programFolder).entryList({QStringLiteral("*.txt")}, QDir::Files))
         QFile::copy(QDir(programFolder).filePath(file), QDir(scratch.path()).filePath(file));
@@ -59,5 +63,14 @@ int main(int argc, char *argv[])
         }
     }
     forms.reset();
+
+    // Locatron, a program of its own: a path from home, then a target with a typing slip.
+    LocatronWindow locatron;
+    locatron.show();
+    locatron.txtHome->setText(QStringLiteral("FN31pr"));
+    locatron.txtTarget->setText(QStringLiteral("PM95vr"));
+    ok &= save(&locatron, out, QStringLiteral("Locatron"));
+    locatron.txtTarget->setText(QStringLiteral("JO65hz"));
+    ok &= save(&locatron, out, QStringLiteral("Locatron-error"));
     return ok ? 0 : 1;
 }

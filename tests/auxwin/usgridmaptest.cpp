@@ -1,4 +1,6 @@
 #include "grid_map_projection.h"
+#include "locator.h"
+#include "pixel_near.h"
 
 #include <QColor>
 #include <QFile>
@@ -19,23 +21,17 @@ private:
     ConicEqualArea projection_;
     QImage picture_;
 
-    // A grid line passes at this spot when a pixel within one pixel of it is clearly the lines' red
-    // (a thin line between two pixel centres shares each of them with the ground below).
+    // A grid line passes at this spot when a pixel within one pixel of it is clearly the lines' red.
     [[nodiscard]] bool gridLineNear(QPointF at) const
     {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const QColor c = picture_.pixelColor(qRound(at.x() - 0.5) + dx, qRound(at.y() - 0.5) + dy);
-                if (c.red() > 150 && c.red() - std::max(c.green(), c.blue()) > 60)
-                    return true;
-            }
-        return false;
+        return pixelNear(picture_, at,
+            [](const QColor &c) { return c.red() > 150 && c.red() - std::max(c.green(), c.blue()) > 60; });
     }
 
-    [[nodiscard]] QPolygonF squareOutline(QPointF southWest) const
+    [[nodiscard]] QPolygonF squareOutline(GeoPoint southWest) const
     {
         QPolygonF outline;
-        const double w = southWest.x(), s = southWest.y();
+        const double w = southWest.lon, s = southWest.lat;
         for (int i = 0; i <= 8; ++i)
             outline << projection_.project(w + i * 0.25, s);
         for (int i = 0; i <= 8; ++i)
@@ -101,14 +97,14 @@ private slots:
         QFETCH(double, lat);
         QFETCH(QString, square);
 
-        QCOMPARE(maidenheadSquare(lon, lat), square);
-        const auto southWest = maidenheadSouthWest(square);
-        QVERIFY(southWest);
+        QCOMPARE(locatorOf({lat, lon}, 4), square);
+        const Parsed<LocatorArea> area = parseLocator(square);
+        QVERIFY(area);
 
         const QPointF city = projection_.project(lon, lat);
-        QVERIFY(squareOutline(*southWest).containsPoint(city, Qt::OddEvenFill));
+        QVERIFY(squareOutline(area.value->southWest).containsPoint(city, Qt::OddEvenFill));
         const QPointF back = projection_.unproject(city);
-        QCOMPARE(maidenheadSquare(back.x(), back.y()), square);
+        QCOMPARE(locatorOf({back.y(), back.x()}, 4), square);
         // Inside the part of the picture the window shows.
         QVERIFY(QRectF(14, 11, 921, 594).contains(city));
     }
@@ -119,8 +115,8 @@ private slots:
     void squareLinesAreDrawnWhereTheProjectionPutsThem()
     {
         QFETCH(QString, square);
-        const QPointF sw = *maidenheadSouthWest(square);
-        const double w = sw.x(), s = sw.y();
+        const GeoPoint sw = parseLocator(square).value->southWest;
+        const double w = sw.lon, s = sw.lat;
         QVERIFY2(gridLineNear(projection_.project(w, s + 0.5)), "west edge");
         QVERIFY2(gridLineNear(projection_.project(w + 2.0, s + 0.5)), "east edge");
         QVERIFY2(gridLineNear(projection_.project(w + 1.0, s)), "south edge");
@@ -145,7 +141,7 @@ private slots:
         QFETCH(double, lon);
         QFETCH(double, lat);
         QFETCH(QString, square);
-        QCOMPARE(maidenheadSquare(lon, lat), square);
+        QCOMPARE(locatorOf({lat, lon}, 4), square);
     }
 };
 

@@ -1,7 +1,8 @@
 // Draws the beacon monitor's world map (540 x 349 pixels): white land from Natural Earth on a blue
 // sea, a latitude/longitude grid and a dot at each beacon's site. The projection is fitted to the
 // beacon labels, which lie on the window at fixed places, so that each label sits on or right
-// beside its dot; the fit's residuals are printed.
+// beside its dot; the fit's residuals are printed. The fitted projection is written beside the
+// picture (world_map.json), with the beacons' sites as samples, for the programs that draw on it.
 // Run: npm install && node make_world_map.mjs <output.png> [land-50m|land-110m]
 import {readFileSync, writeFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
@@ -161,3 +162,14 @@ for (const s of sites) {
 const png = new Resvg(svgFor(fitted, sites), {fitTo: {mode: 'original'}}).render().asPng();
 writeFileSync(output, png);
 console.log(`wrote ${output}`);
+
+// px = x0 + kx*lon, py = y0 - ky*f(lat), degrees; f is Miller's (or the other fitted) latitude scale.
+const [kx, x0, ky, y0] = fitted.p;
+const round = v => Number(v.toFixed(6));
+const projectionFile = output.replace(/\.png$/, '') + '.json';
+writeFileSync(projectionFile, JSON.stringify({
+    projection: fitted.name, kx, x0, ky, y0, width: Width, height: Height,
+    note: 'px = x0 + kx*lon, py = y0 - ky*f(lat) in degrees; miller f(lat) = 1.25*ln(tan(45deg + 0.4*lat)) in degrees',
+    samples: sites.map(s => [s.lon, s.lat, ...place(fitted.f, fitted.p, s.lon, s.lat).map(round)]),
+}, null, 2) + '\n');
+console.log(`wrote ${projectionFile}`);

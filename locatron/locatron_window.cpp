@@ -1,0 +1,170 @@
+#include "locatron_window.h"
+
+#include "controls.h"
+#include "place_texts.h"
+#include "world_map_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+
+namespace {
+
+// The window's own layout, in pixels: the map on top, the two places and the path below it.
+constexpr int ClientWidth = 570;
+constexpr int ClientHeight = 500;
+constexpr int Margin = 15;
+constexpr int MapBottom = 12 + 349;
+
+const QColor WindowGrey(0x40, 0x40, 0x40);
+const QColor Heading(0xE0, 0xE0, 0xE0);
+const QColor Info(0xFF, 0xFF, 0xC0);
+const QColor Problem(0xFF, 0xA0, 0xA0);
+const QColor PathText(0x00, 0xFF, 0xFF);
+
+QFont tahoma(qreal points, bool bold = true)
+{
+    return designFont(QStringLiteral("Tahoma"), points, bold);
+}
+
+const QString HomePrompt = QStringLiteral("Your locator (FN31pr) or position (41.714 -72.727)");
+const QString TargetPrompt = QStringLiteral("The other station's locator or position");
+
+QLineEdit *makeField(QWidget *parent, const char *name, QRect at)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setGeometry(at);
+    field->setFont(tahoma(9.75));
+    field->setMaxLength(64);
+    setColours(field, Qt::black, Qt::white);
+    return field;
+}
+
+} // namespace
+
+QString storedHome()
+{
+    return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
+        .value(QStringLiteral("home"))
+        .toString();
+}
+
+void storeHome(const QString &home)
+{
+    QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron")).setValue(QStringLiteral("home"), home);
+}
+
+LocatronWindow::LocatronWindow(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Locatron"));
+    setWindowTitle(QStringLiteral("Locatron"));
+    setWindowIcon(programIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setAutoFillBackground(true);
+    setColours(this, Heading, WindowGrey);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(0, 0, ClientWidth, ClientHeight);
+    Image2->setPixmap(picture(QStringLiteral(":/pictures/tile.png")));
+    Image2->setScaledContents(true);
+
+    picMap = new WorldMapView(this);
+    picMap->setObjectName(QStringLiteral("picMap"));
+    picMap->move(Margin, 12);
+
+    const int fieldLeft = 80, fieldWidth = 150, infoLeft = 242, infoWidth = ClientWidth - Margin - 242;
+    int top = MapBottom + 12;
+    lblHome = makeLabel(this, "lblHome", QStringLiteral("Home"), QRect(Margin, top, 60, 24),
+        WorldMapView::HomeColour, tahoma(9));
+    txtHome = makeField(this, "txtHome", QRect(fieldLeft, top, fieldWidth, 24));
+    lblHomeInfo = makeLabel(
+        this, "lblHomeInfo", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
+    top += 40;
+    lblTarget = makeLabel(this, "lblTarget", QStringLiteral("Target"), QRect(Margin, top, 60, 24),
+        WorldMapView::TargetColour, tahoma(9));
+    txtTarget = makeField(this, "txtTarget", QRect(fieldLeft, top, fieldWidth, 24));
+    lblTargetInfo = makeLabel(
+        this, "lblTargetInfo", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
+    top += 42;
+    lblShortPath = makeLabel(this, "lblShortPath", QString(),
+        QRect(Margin, top, ClientWidth - 2 * Margin, 20), PathText, tahoma(9));
+    lblLongPath = makeLabel(this, "lblLongPath", QString(),
+        QRect(Margin, top + 22, ClientWidth - 2 * Margin, 20), PathText, tahoma(9));
+    for (QLabel *info : {lblHomeInfo, lblTargetInfo})
+        info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    txtHome->setToolTip(HomePrompt);
+    txtTarget->setToolTip(TargetPrompt);
+    setTabOrder(txtHome, txtTarget);
+
+    connect(txtHome, &QLineEdit::textChanged, this, &LocatronWindow::txtHome_Change);
+    connect(txtTarget, &QLineEdit::textChanged, this, &LocatronWindow::txtTarget_Change);
+    connect(txtHome, &QLineEdit::editingFinished, this, &LocatronWindow::rememberHome);
+
+    txtHome->setText(storedHome());
+    txtHome_Change();
+    txtTarget_Change();
+}
+
+std::optional<Place> LocatronWindow::readField(QLineEdit *field, QLabel *info, const QString &prompt)
+{
+    const QString text = field->text();
+    if (text.trimmed().isEmpty()) {
+        setColours(info, Info);
+        info->setText(prompt);
+        return std::nullopt;
+    }
+    const Parsed<Place> place = parsePlace(text);
+    if (!place) {
+        setColours(info, Problem);
+        info->setText(errorText(text, place.error));
+        return std::nullopt;
+    }
+    setColours(info, Info);
+    info->setText(placeDescription(*place.value));
+    return place.value;
+}
+
+void LocatronWindow::txtHome_Change()
+{
+    home_ = readField(txtHome, lblHomeInfo, HomePrompt);
+    showPath();
+}
+
+void LocatronWindow::rememberHome()
+{
+    if (home_)
+        storeHome(home_->text);
+}
+
+void LocatronWindow::closeEvent(QCloseEvent *event)
+{
+    rememberHome();
+    QWidget::closeEvent(event);
+}
+
+void LocatronWindow::txtTarget_Change()
+{
+    target_ = readField(txtTarget, lblTargetInfo, TargetPrompt);
+    showPath();
+}
+
+void LocatronWindow::showPath()
+{
+    const auto pointOf = [](const std::optional<Place> &place) {
+        return place ? std::optional<GeoPoint>(place->point) : std::nullopt;
+    };
+    picMap->showPlaces(pointOf(home_), pointOf(target_));
+    if (!home_ || !target_) {
+        lblShortPath->clear();
+        lblLongPath->clear();
+        return;
+    }
+    const Path path = pathBetween(home_->point, target_->point);
+    lblShortPath->setText(shortPathText(path));
+    lblLongPath->setText(longPathText(path));
+}

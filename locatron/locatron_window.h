@@ -1,0 +1,50 @@
+#pragma once
+
+#include "locator.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class WorldMapView;
+
+// Locatron's window: the operator's home and another place, typed as locators or positions, what
+// each one is, the distance and bearings between them and the map. Home is remembered.
+class LocatronWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LocatronWindow(QWidget *parent = nullptr);
+
+    // Handlers, public so tests can drive them directly.
+    void txtHome_Change();
+    void txtTarget_Change();
+    // Keeps home for next time, if it reads: when the operator leaves the field and when the window closes.
+    void rememberHome();
+
+    QLabel *Image2 = nullptr;
+    WorldMapView *picMap = nullptr;
+    QLabel *lblHome = nullptr;
+    QLineEdit *txtHome = nullptr;
+    QLabel *lblHomeInfo = nullptr;
+    QLabel *lblTarget = nullptr;
+    QLineEdit *txtTarget = nullptr;
+    QLabel *lblTargetInfo = nullptr;
+    QLabel *lblShortPath = nullptr;
+    QLabel *lblLongPath = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Reads one field and describes it beside the field; the place if it reads.
+    std::optional<Place> readField(QLineEdit *field, QLabel *info, const QString &prompt);
+    void showPath();
+
+    std::optional<Place> home_;
+    std::optional<Place> target_;
+};
+
+// Where the home place is kept: organisation "Sparvane", application "Locatron", key "home".
+[[nodiscard]] QString storedHome();
+void storeHome(const QString &home);

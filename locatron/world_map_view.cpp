@@ -1,0 +1,87 @@
+#include "world_map_view.h"
+
+#include "controls.h"
+#include "geodesics.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPolygonF>
+
+namespace {
+
+const QColor PathColour(0xFF, 0x80, 0x00);
+
+// A point every 100 km keeps the drawn curve within a fraction of a pixel of the geodesic.
+constexpr double PathStepKm = 100.0;
+
+std::optional<WorldMapProjection> mapProjection()
+{
+    QFile file(QStringLiteral(":/locatron/world_map.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return WorldMapProjection::fromJson(file.readAll());
+}
+
+} // namespace
+
+WorldMapView::WorldMapView(QWidget *parent)
+    : QWidget(parent)
+    , map_(picture(QStringLiteral(":/locatron/world_map.png")))
+    , projection_(mapProjection())
+{
+    setFixedSize(map_.size());
+}
+
+void WorldMapView::showPlaces(std::optional<GeoPoint> home, std::optional<GeoPoint> target)
+{
+    home_ = home;
+    target_ = target;
+    pathPixels_.clear();
+    if (home && target && projection_) {
+        // Longitudes run on past ±180 so that the line stays in one piece; the picture repeats
+        // the world, and the line is drawn once per copy.
+        double previousLon = home->lon;
+        for (GeoPoint p : shortPathPoints(*home, *target, PathStepKm)) {
+            while (p.lon - previousLon > 180.0)
+                p.lon -= 360.0;
+            while (p.lon - previousLon < -180.0)
+                p.lon += 360.0;
+            previousLon = p.lon;
+            pathPixels_ << projection_->project(p.lon, p.lat);
+        }
+    }
+    update();
+}
+
+std::optional<QPointF> WorldMapView::pixelOf(GeoPoint point) const
+{
+    if (!projection_)
+        return std::nullopt;
+    return projection_->project(point.lon, point.lat);
+}
+
+void WorldMapView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, map_);
+    if (!projection_)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Every copy of the path first, so that no copy of it crosses a mark.
+    const double world = projection_->worldWidth();
+    if (pathPixels_.size() > 1) {
+        painter.setPen(QPen(PathColour, 2));
+        for (const double shift : {-world, 0.0, world})
+            painter.drawPolyline(QPolygonF(pathPixels_).translated(shift, 0));
+    }
+    painter.setPen(QPen(Qt::black, 1));
+    const auto mark = [&](std::optional<GeoPoint> place, const QColor &colour) {
+        if (!place)
+            return;
+        painter.setBrush(colour);
+        for (const double shift : {-world, 0.0, world})
+            painter.drawEllipse(*pixelOf(*place) + QPointF(shift, 0), 4.5, 4.5);
+    };
+    mark(target_, TargetColour);
+    mark(home_, HomeColour);
+}

@@ -1,0 +1,152 @@
+#include "geodesics.h"
+#include "locatron_window.h"
+#include "place_texts.h"
+#include "world_map_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Locatron's window: results follow the typing, errors say what and where, home is remembered,
+// and the map shows both places and the path.
+class LocatronWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsFolder_;
+    std::unique_ptr<LocatronWindow> window_;
+
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+
+    static GeoPoint centreOf(const QString &locator) { return parseLocator(locator).value->centre; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(settingsFolder_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder_.path());
+    }
+    void init()
+    {
+        QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron")).clear();
+        window_ = std::make_unique<LocatronWindow>();
+        window_->show();
+    }
+    void cleanup() { window_.reset(); }
+
+    void windowHasItsTitleAndTheProgramIcon()
+    {
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Locatron"));
+        const QList<QSize> sizes = window_->windowIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(32, 32)) && sizes.contains(QSize(16, 16)));
+    }
+
+    void resultsFollowTheTyping()
+    {
+        type(window_->txtHome, QStringLiteral("FN31pr"));
+        type(window_->txtTarget, QStringLiteral("JO65h"));
+        QVERIFY(window_->lblTargetInfo->text().contains(QStringLiteral("2, 4, 6 or 8 characters, not 5")));
+        QVERIFY(window_->lblShortPath->text().isEmpty());
+
+        QTest::keyClick(window_->txtTarget, Qt::Key_A);
+        const Path path = pathBetween(centreOf(QStringLiteral("FN31pr")), centreOf(QStringLiteral("JO65ha")));
+        QCOMPARE(window_->lblShortPath->text(), shortPathText(path));
+        QCOMPARE(window_->lblLongPath->text(), longPathText(path));
+        // GeodSolve's figures for these two centres: 6081.100 km at 44.575°, 33908.286 km the long way.
+        QVERIFY(
+            window_->lblShortPath->text().contains(QStringLiteral("6081.1 km (3778.6 mi), bearing 44.6°")));
+        QVERIFY(
+            window_->lblLongPath->text().contains(QStringLiteral("33908.3 km (21069.6 mi), bearing 224.6°")));
+        QCOMPARE(window_->lblTargetInfo->text(),
+            QStringLiteral("centre 55.0208° N, 12.6250° E\nsouth-west corner 55.0000° N, 12.5833° E"));
+    }
+
+    void positionShowsItsLocators()
+    {
+        type(window_->txtTarget, QStringLiteral("41°42'50\"N 72°43'37\"W"));
+        QCOMPARE(window_->lblTargetInfo->text(),
+            QStringLiteral("locator FN31pr (FN31pr21)\n41.7139° N, 72.7269° W"));
+    }
+
+    void badInputSaysWhatAndWhere_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("field") << "FS31"
+                               << "character 2 ('S'): the field letters end at R";
+        QTest::newRow("subsquare") << "JO65hz"
+                                   << "character 6 ('z'): the subsquare letters end at X";
+        QTest::newRow("latitude")
+            << "90 10"
+            << "character 1 ('9'): the latitude must be from 90° S up to, not including, 90° N";
+    }
+    void badInputSaysWhatAndWhere()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        type(window_->txtHome, QStringLiteral("FN31pr"));
+        type(window_->txtTarget, text);
+        QCOMPARE(window_->lblTargetInfo->text(), message);
+        QVERIFY(window_->lblShortPath->text().isEmpty());
+        QVERIFY(window_->lblLongPath->text().isEmpty());
+        QVERIFY(window_->picMap->pathPixels().isEmpty());
+    }
+
+    void homeIsRemembered()
+    {
+        const auto stored = [] {
+            return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
+                .value(QStringLiteral("home"));
+        };
+        type(window_->txtHome, QStringLiteral("jo65ha"));
+        QCOMPARE(stored(), QVariant()); // half-typed prefixes ("JO", "JO65") are not kept
+        QTest::keyClick(window_->txtHome, Qt::Key_Return);
+        QCOMPARE(stored(), QVariant(QStringLiteral("JO65ha")));
+
+        // A slip left in the field when the window closes does not replace the home kept.
+        type(window_->txtHome, QStringLiteral("JO65hz"));
+        window_->close();
+        QCOMPARE(stored(), QVariant(QStringLiteral("JO65ha")));
+
+        window_ = std::make_unique<LocatronWindow>();
+        QCOMPARE(window_->txtHome->text(), QStringLiteral("JO65ha"));
+        QVERIFY(window_->lblHomeInfo->text().startsWith(QStringLiteral("centre 55.0208° N")));
+        type(window_->txtHome, QStringLiteral("FN31pr"));
+        window_->close();
+        QCOMPARE(stored(), QVariant(QStringLiteral("FN31pr")));
+    }
+
+    void mapShowsBothPlacesAndThePath()
+    {
+        QVERIFY(window_->picMap->hasProjection());
+        type(window_->txtHome, QStringLiteral("FN31pr"));
+        type(window_->txtTarget, QStringLiteral("PM95vr"));
+        const QList<QPointF> &path = window_->picMap->pathPixels();
+        QVERIFY(path.size() > 100);
+        const QPointF home = *window_->picMap->pixelOf(centreOf(QStringLiteral("FN31pr")));
+        const QPointF target = *window_->picMap->pixelOf(centreOf(QStringLiteral("PM95vr")));
+        QCOMPARE(path.first(), home);
+        // The path to Japan goes west over the Pacific, so it ends on the copy of the world to the left.
+        QVERIFY(std::abs(path.last().y() - target.y()) < 1e-6);
+        QVERIFY(
+            std::abs(path.last().x() - (target.x() - window_->picMap->projection()->worldWidth())) < 1e-6);
+        for (qsizetype i = 1; i < path.size(); ++i)
+            QVERIFY(path[i].x() < path[i - 1].x() + 1e-9);
+
+        const QImage shown = window_->picMap->grab().toImage();
+        const QColor atHome = shown.pixelColor(home.toPoint());
+        QVERIFY2(atHome.red() > 200 && atHome.green() < 120, qPrintable(atHome.name()));
+        const QColor atTarget = shown.pixelColor(target.toPoint());
+        QVERIFY2(atTarget.green() > 180 && atTarget.red() < 120, qPrintable(atTarget.name()));
+    }
+};
+
+QTEST_MAIN(LocatronWindowTest)
+#include "locatronwindowtest.moc"
