@@ -61,6 +61,9 @@ public:
     Shape(QWidget *parent, const char *name, QRect geometryInTwips, std::optional<QColor> border,
         std::optional<QColor> fill);
 
+    [[nodiscard]] std::optional<QColor> border() const { return border_; }
+    [[nodiscard]] std::optional<QColor> fill() const { return fill_; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

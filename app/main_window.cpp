@@ -25,6 +25,8 @@ namespace {
 constexpr int NarrowOuterWidth = 3120; // twips
 constexpr int WideOuterWidth = 6375; // twips
 constexpr int ClientHeight = 2835; // twips
+// The widths above include the designed 45-twip border on each side.
+constexpr int DesignedBorders = 90; // twips
 
 } // namespace
 
@@ -64,8 +66,12 @@ MainWindow::MainWindow()
 
     Winsock1Client = new TimeSyncClient(this);
     connect(Winsock1Client, &TimeSyncClient::logCleared, List1, &QListWidget::clear);
-    connect(Winsock1Client, &TimeSyncClient::lineLogged, List1,
-        [this](const QString &line) { List1->addItem(line); });
+    // The newest line stays in view, so an outcome is seen without scrolling; a success then
+    // scrolls its own line to the top.
+    connect(Winsock1Client, &TimeSyncClient::lineLogged, List1, [this](const QString &line) {
+        List1->addItem(line);
+        List1->scrollToBottom();
+    });
     connect(Winsock1Client, &TimeSyncClient::successLogged, List1, [this] {
         if (List1->count() > 0)
             List1->scrollToItem(List1->item(List1->count() - 1), QAbstractItemView::PositionAtTop);
@@ -90,7 +96,7 @@ MainWindow::MainWindow()
     Text1->installEventFilter(this);
 
     setFixedHeight(twips(ClientHeight));
-    resize(twips(NarrowOuterWidth - 90), twips(ClientHeight));
+    resize(twips(NarrowOuterWidth - DesignedBorders), twips(ClientHeight));
 }
 
 void MainWindow::Form_Load()
@@ -171,10 +177,9 @@ void MainWindow::Command6_Click()
 
 void MainWindow::setOuterWidth(int twipsWidth)
 {
-    const int frame = frameGeometry().width() - width();
-    // Without a window manager's frame yet, the design's 45-twip border on each side stands in.
-    const int border = frame > 0 ? frame : twips(90);
-    setFixedWidth(twips(twipsWidth) - border);
+    // The inside is what the layout is drawn for: it is the designed width less the designed
+    // borders, whatever frame the window manager draws (which may not even exist yet).
+    setFixedWidth(twips(twipsWidth - DesignedBorders));
 }
 
 void MainWindow::openForm(const QString &name)
