@@ -182,16 +182,23 @@ void MainWindow::setOuterWidth(int twipsWidth)
     setFixedWidth(twips(twipsWidth - DesignedBorders));
 }
 
-void MainWindow::openForm(const QString &name)
+FormWindow *MainWindow::openForm(const QString &name)
 {
-    if (FormWindow *form = Forms::instance().Load(name))
+    FormWindow *form = Forms::instance().Load(name);
+    if (form)
         form->show();
+    return form;
 }
 
 void MainWindow::Command8_Click()
 {
     Command5->setFocus();
-    openForm(QStringLiteral("Form2"));
+    // The credits box has no title bar and no taskbar button: once another window covers it, "?"
+    // is the only way back to it, so an open box comes to the front with the focus.
+    if (FormWindow *credits = openForm(QStringLiteral("Form2"))) {
+        credits->raise();
+        credits->activateWindow();
+    }
 }
 
 void MainWindow::Command9_Click()

@@ -4,6 +4,7 @@
 #include "map_window.h"
 #include "test_environment.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -89,6 +90,24 @@ private slots:
 
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
         QVERIFY(Forms::instance().isLoaded(QStringLiteral("Form2")));
+    }
+
+    void questionMarkBringsTheOpenCreditsBackToTheFront()
+    {
+        QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
+        auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(QStringLiteral("Form2")));
+        QVERIFY(credits);
+        QTRY_COMPARE(QApplication::activeWindow(), credits);
+
+        // A click on the main window puts it in front of the box, which has no title bar or
+        // taskbar button to come back by.
+        main_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main_);
+
+        QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
+        QCOMPARE(Forms::instance().existing(QStringLiteral("Form2")), credits);
+        QTRY_COMPARE(QApplication::activeWindow(), credits);
+        QCOMPARE(QApplication::focusWidget(), credits->Command2);
     }
 
     void mapOpensOnceAndTheMainWindowIsMinimisedEachTime_data()
