@@ -176,15 +176,21 @@ void LogBookWindow::LoadDB()
     if (!withStore([&] { records = store_.records(); }))
         return;
     QStringList callSigns;
+    QList<qint64> rows;
     callSigns.reserve(records.size());
-    for (const StationRecord &record : std::as_const(records))
-        callSigns.append(record.callSign);
+    rows.reserve(records.size());
+    for (StationRecord &record : records) {
+        callSigns.append(std::move(record.callSign));
+        rows.append(record.row);
+    }
+    records.clear();
+    const QList<qsizetype> order = order_.order(callSigns);
     QStringList sorted;
-    sorted.reserve(records.size());
-    rows_.reserve(records.size());
-    for (const qsizetype position : order_.order(callSigns)) {
+    sorted.reserve(order.size());
+    rows_.reserve(order.size());
+    for (const qsizetype position : order) {
         sorted.append(callSigns.at(position));
-        rows_.append(records.at(position).row);
+        rows_.append(rows.at(position));
     }
     callSigns_->setStringList(sorted);
     listedReading_ = store_.readings();
