@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -8,7 +9,13 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleOption>
 #include <QWidget>
+
+#include <qdrawutil.h>
 
 QPixmap picture(const QString &resource)
 {
@@ -37,7 +44,11 @@ QRect twipsRect(int left, int top, int width, int height)
 
 QFont designFont(const QString &family, qreal pointSize, bool bold, bool underline)
 {
-    QFont font(family);
+    // Wine's MS Sans Serif is a bitmap face without a bold, and bitmaps are not emboldened: its bold
+    // is Tahoma's, the outline face that Windows itself puts in MS Sans Serif's place, emboldened
+    // like every bold Tahoma of the program.
+    const bool boldSansSerif = bold && family == u"MS Sans Serif";
+    QFont font(boldSansSerif ? QStringLiteral("Tahoma") : family);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setUnderline(underline);
@@ -142,4 +153,67 @@ QLabel *makePicture(
     label->setScaledContents(stretched);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+namespace {
+
+// Push buttons in the graphical style: the face is painted in exactly the button's colour, inside
+// the classic raised edge, which turns sunken while the button is down; a dotted rectangle marks
+// the focus. Everything else is drawn by the program's own style.
+class SolidFaceStyle : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget) const override
+    {
+        if (element == PE_PanelButtonCommand) {
+            drawFace(option, painter);
+            return;
+        }
+        if (element == PE_FrameFocusRect && qobject_cast<const QPushButton *>(widget)) {
+            // Drawn with the face, so it shows whether the focus came by mouse or by keyboard.
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    static void drawFace(const QStyleOption *option, QPainter *painter)
+    {
+        const QBrush face = option->palette.brush(QPalette::Button);
+        QPalette edge = option->palette;
+        edge.setColor(QPalette::Light, QColor(0xFF, 0xFF, 0xFF));
+        edge.setColor(QPalette::Midlight, QColor(0xDF, 0xDF, 0xDF));
+        edge.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+        edge.setColor(QPalette::Shadow, QColor(0x00, 0x00, 0x00));
+        const bool down = option->state & (State_Sunken | State_On);
+        qDrawWinButton(painter, option->rect, edge, down, &face);
+        if (option->state & State_HasFocus) {
+            QPen dotted(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine);
+            painter->save();
+            painter->setPen(dotted);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(4, 4, -5, -5));
+            painter->restore();
+        }
+    }
+};
+
+QStyle *solidFaceStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new SolidFaceStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
+
+void setButtonFace(QPushButton *button, const QColor &face)
+{
+    if (button->style() != solidFaceStyle())
+        button->setStyle(solidFaceStyle());
+    setColours(button, QColor(0x00, 0x00, 0x00), face);
 }

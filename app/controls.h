@@ -41,6 +41,11 @@ void registerBundledFonts();
 // Text colour and, if given, a solid background for a control.
 void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background = std::nullopt);
 
+class QPushButton;
+
+// A push button in the graphical style: black text on a face of exactly the given colour.
+void setButtonFace(QPushButton *button, const QColor &face);
+
 // Places a child at a twips position and names it.
 template <typename W> W *placeChild(QWidget *parent, const char *name, QRect geometryInTwips)
 {
@@ -60,6 +65,9 @@ class Shape : public QWidget
 public:
     Shape(QWidget *parent, const char *name, QRect geometryInTwips, std::optional<QColor> border,
         std::optional<QColor> fill);
+
+    [[nodiscard]] std::optional<QColor> border() const { return border_; }
+    [[nodiscard]] std::optional<QColor> fill() const { return fill_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -98,5 +98,6 @@ void applyMainWindowState(HostServices::MainWindowState state);
 // Centres a window horizontally on its screen after a width change, keeping its top edge; on a screen
 // narrower than the window the left edge is negative and is applied as it is.
 void recentreHorizontally(QWidget *window);
-// Centres a window on its screen.
+// Centres a window on its screen, frame included: a window shown before its window manager framed it
+// is centred again once the frame is there.
 void centreOnScreen(QWidget *window);

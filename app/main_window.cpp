@@ -25,6 +25,8 @@ namespace {
 constexpr int NarrowOuterWidth = 3120; // twips
 constexpr int WideOuterWidth = 6375; // twips
 constexpr int ClientHeight = 2835; // twips
+// The widths above include the designed 45-twip border on each side.
+constexpr int DesignedBorders = 90; // twips
 
 } // namespace
 
@@ -62,11 +64,15 @@ MainWindow::MainWindow()
     Timer2->setInterval(AutoSync::IntervalMs);
     connect(Timer2, &QTimer::timeout, this, &MainWindow::Timer2_Timer);
 
-    // The log shows the program's one synchronisation, whoever started it.
+    // The log shows the program's one synchronisation, whoever started it. The newest line stays in
+    // view, so an outcome is seen without scrolling; a success then scrolls its own line to the top.
     SyncSession &session = syncSession();
     List1->addItems(session.lines());
     connect(&session, &SyncSession::logCleared, List1, &QListWidget::clear);
-    connect(&session, &SyncSession::lineLogged, List1, [this](const QString &line) { List1->addItem(line); });
+    connect(&session, &SyncSession::lineLogged, List1, [this](const QString &line) {
+        List1->addItem(line);
+        List1->scrollToBottom();
+    });
     connect(&session, &SyncSession::succeeded, List1, [this] {
         if (List1->count() > 0)
             List1->scrollToItem(List1->item(List1->count() - 1), QAbstractItemView::PositionAtTop);
@@ -94,7 +100,7 @@ MainWindow::MainWindow()
     Text1->installEventFilter(this);
 
     setFixedHeight(twips(ClientHeight));
-    resize(twips(NarrowOuterWidth - 90), twips(ClientHeight));
+    resize(twips(NarrowOuterWidth - DesignedBorders), twips(ClientHeight));
 }
 
 void MainWindow::Form_Load()
@@ -184,22 +190,28 @@ void MainWindow::Command6_Click()
 
 void MainWindow::setOuterWidth(int twipsWidth)
 {
-    const int frame = frameGeometry().width() - width();
-    // Without a window manager's frame yet, the design's 45-twip border on each side stands in.
-    const int border = frame > 0 ? frame : twips(90);
-    setFixedWidth(twips(twipsWidth) - border);
+    // The inside is what the layout is drawn for: it is the designed width less the designed
+    // borders, whatever frame the window manager draws (which may not even exist yet).
+    setFixedWidth(twips(twipsWidth - DesignedBorders));
 }
 
-void MainWindow::openForm(const QString &name)
+FormWindow *MainWindow::openForm(const QString &name)
 {
-    if (FormWindow *form = Forms::instance().Load(name))
+    FormWindow *form = Forms::instance().Load(name);
+    if (form)
         form->show();
+    return form;
 }
 
 void MainWindow::Command8_Click()
 {
     Command5->setFocus();
-    openForm(QStringLiteral("Form2"));
+    // The credits box has no title bar and no taskbar button: once another window covers it, "?"
+    // is the only way back to it, so an open box comes to the front with the focus.
+    if (FormWindow *credits = openForm(QStringLiteral("Form2"))) {
+        credits->raise();
+        credits->activateWindow();
+    }
 }
 
 void MainWindow::Command9_Click()

@@ -97,7 +97,7 @@ private:
     void buildSyncPanel();
     void buildHiddenControls();
     void setOuterWidth(int twipsWidth);
-    void openForm(const QString &name);
+    FormWindow *openForm(const QString &name);
 
     const ClockFormat clockFormat_;
     AutoSync autoSync_;

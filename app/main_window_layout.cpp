@@ -79,13 +79,13 @@ void MainWindow::buildBackground()
     new Shape(this, "Shape3", twipsRect(45, 45, 2940, 1290), White, std::nullopt);
     new Shape(this, "Shape4", twipsRect(2535, 600, 375, 390), LightGrey, QColor(0x00, 0xC0, 0x00));
     new Shape(this, "Shape1", twipsRect(45, 1380, 2940, 765), White, std::nullopt);
-    new Shape(this, "Shape8", twipsRect(105, 1755, 1050, 330), Black, LightGrey);
-    new Shape(this, "Shape11", twipsRect(1230, 1755, 780, 330), std::nullopt, QColor(0x40, 0x40, 0x40));
-    new Shape(this, "Shape5", twipsRect(2055, 1755, 870, 330), Black, LightGrey);
-    new Shape(this, "Shape10", twipsRect(45, 2175, 2940, 375), Black, White);
+    new Shape(this, "Shape8", twipsRect(105, 1755, 1050, 330), LightGrey, Black);
+    new Shape(this, "Shape11", twipsRect(1230, 1755, 780, 330), QColor(0x40, 0x40, 0x40), std::nullopt);
+    new Shape(this, "Shape5", twipsRect(2055, 1755, 870, 330), LightGrey, Black);
+    new Shape(this, "Shape10", twipsRect(45, 2175, 2940, 375), White, Black);
     new Shape(this, "Shape2", twipsRect(3075, 45, 3135, 1905), White, std::nullopt);
-    new Shape(this, "Shape6", twipsRect(3105, 1530, 1320, 375), Black, LightGrey);
-    new Shape(this, "Shape7", twipsRect(4455, 1530, 1695, 375), Black, LightGrey);
+    new Shape(this, "Shape6", twipsRect(3105, 1530, 1320, 375), LightGrey, Black);
+    new Shape(this, "Shape7", twipsRect(4455, 1530, 1695, 375), LightGrey, Black);
     new Shape(this, "Shape9", twipsRect(3075, 1980, 3135, 780), White, std::nullopt);
 }
 
@@ -147,6 +147,8 @@ void MainWindow::buildSyncPanel()
 {
     Combo1 = placeChild<QComboBox>(this, "Combo1", twipsRect(3120, 120, 3045, 315));
     Combo1->setEditable(true);
+    // A typed host is used as it is; the list keeps its own entries.
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setEditText(QStringLiteral("Combo1"));
     Combo1->setFont(tahoma(8.25));
     setColours(Combo1, Black, LightGrey);
@@ -168,6 +170,9 @@ void MainWindow::buildSyncPanel()
         twipsRect(3420, 2040, 2475, 420), QColor(0xC0, 0xFF, 0xC0), tahoma(8.25));
     Label9->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label9->setWordWrap(true);
+    // The text takes three lines at this width; the label reaches down as far as they need (into
+    // the gap above the e-mail address) so that none is cut off.
+    Label9->resize(Label9->width(), qMax(Label9->height(), Label9->heightForWidth(Label9->width())));
     Label7 = makeLink(this, "Label7", lookup::emailAddress(), twipsRect(3525, 2475, 2250, 255),
         QStringLiteral("email N0CALL"), White, tahoma(9));
 }

@@ -54,11 +54,6 @@ void setBeaconLook(QLabel *label, bool transmitting)
     setColours(label, transmitting ? Black : White, transmitting ? Green : IdleBeacon);
 }
 
-void setButtonColour(QPushButton *button, const QColor &colour)
-{
-    setColours(button, Black, colour);
-}
-
 } // namespace
 
 BeaconMonitor::BeaconMonitor()
@@ -142,7 +137,7 @@ void BeaconMonitor::buildStatusArea()
     Command3->setFont(tahoma(9));
     Command3->setToolTip(QStringLiteral("Internet connection is required."));
     Command3->setAutoDefault(false);
-    setButtonColour(Command3, QColor(0xE0, 0xE0, 0xE0));
+    setButtonFace(Command3, QColor(0xE0, 0xE0, 0xE0));
 
     Label9 = placeChild<ClickableLabel>(this, "Label9", twipsRect(5535, 1530, 2505, 240));
     Label9->setText(QStringLiteral("International Beacon Project"));
@@ -167,7 +162,7 @@ void BeaconMonitor::buildBandArea()
         button->setText(band.caption);
         button->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
         button->setAutoDefault(false);
-        setButtonColour(button, ButtonGrey);
+        setButtonFace(button, ButtonGrey);
         *buttons[b] = button;
         bandButtons_ << button;
         *frequencyLabels[b] = makeLabel(this, labelNames[b], band.frequency,
@@ -313,12 +308,12 @@ void BeaconMonitor::chooseBand(int index)
         Label2->setText(QStringLiteral("Cannot read schedule %1").arg(band.fileName.mid(1)));
         Label2->show();
         for (QPushButton *button : std::as_const(bandButtons_))
-            setButtonColour(button, ButtonGrey);
+            setButtonFace(button, ButtonGrey);
         return;
     }
     List1->addItems(tracker_->items());
     for (qsizetype b = 0; b < bandButtons_.size(); ++b)
-        setButtonColour(bandButtons_.at(b), b == index ? Green : ButtonGrey);
+        setButtonFace(bandButtons_.at(b), b == index ? Green : ButtonGrey);
 }
 
 void BeaconMonitor::Command2_Click()

@@ -6,9 +6,9 @@
 namespace {
 
 // Sorts by a key computed once per call sign (a long log makes per-comparison work costly); equal
-// keys fall back to the call signs' code points, so the order never depends on the input's order.
+// keys fall back to the call signs' code points, and equal call signs keep their input order.
 template <typename Key, typename MakeKey, typename CompareKeys>
-QStringList sortByKey(const QStringList &callSigns, MakeKey makeKey, CompareKeys compareKeys)
+QList<qsizetype> orderByKey(const QStringList &callSigns, MakeKey makeKey, CompareKeys compareKeys)
 {
     std::vector<std::pair<Key, qsizetype>> entries;
     entries.reserve(static_cast<std::size_t>(callSigns.size()));
@@ -21,11 +21,11 @@ QStringList sortByKey(const QStringList &callSigns, MakeKey makeKey, CompareKeys
         const int tie = QString::compare(callSigns.at(a.second), callSigns.at(b.second), Qt::CaseSensitive);
         return tie != 0 ? tie < 0 : a.second < b.second;
     });
-    QStringList result;
-    result.reserve(callSigns.size());
+    QList<qsizetype> positions;
+    positions.reserve(callSigns.size());
     for (const auto &entry : entries)
-        result.append(callSigns.at(entry.second));
-    return result;
+        positions.append(entry.second);
+    return positions;
 }
 
 } // namespace
@@ -45,14 +45,23 @@ bool CallSignOrder::before(const QString &a, const QString &b) const
 
 QStringList CallSignOrder::sorted(QStringList callSigns) const
 {
+    QStringList result;
+    result.reserve(callSigns.size());
+    for (const qsizetype position : order(callSigns))
+        result.append(callSigns.at(position));
+    return result;
+}
+
+QList<qsizetype> CallSignOrder::order(const QStringList &callSigns) const
+{
     if (collator_.locale().language() == QLocale::C) {
         // The C locale compares code points without the collation engine, and its sort keys would
         // not fold case: fold each call sign once instead.
-        return sortByKey<QString>(
+        return orderByKey<QString>(
             callSigns, [](const QString &s) { return s.toCaseFolded(); },
             [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseSensitive); });
     }
-    return sortByKey<QCollatorSortKey>(
+    return orderByKey<QCollatorSortKey>(
         callSigns, [this](const QString &s) { return collator_.sortKey(s); },
         [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b); });
 }

@@ -15,6 +15,9 @@ public:
     [[nodiscard]] bool before(const QString &a, const QString &b) const;
     // The list in this order, sorted in one go.
     [[nodiscard]] QStringList sorted(QStringList callSigns) const;
+    // The positions of the call signs in this order: the first is where the first item comes from.
+    // Equal call signs keep their input order.
+    [[nodiscard]] QList<qsizetype> order(const QStringList &callSigns) const;
     // Where a new call sign goes among count sorted items read through itemAt: after every item that
     // does not sort after it.
     template <typename ItemAt>

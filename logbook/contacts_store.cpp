@@ -177,27 +177,28 @@ struct ContactsStore::Connection
                     .arg(missing.join(QStringLiteral(", "))));
     }
 
-    // Every call sign in table order, read from one state of the file, noting where each starts.
-    QStringList readRecords()
+    // Every record in table order, read from one state of the file, noting where each call sign's
+    // records start.
+    QList<StationRecord> readRecords()
     {
         std::optional<SqliteTransaction> snapshot;
         if (!db.inTransaction())
             snapshot.emplace(db, SqliteTransaction::Kind::Read);
-        QStringList names;
+        QList<StationRecord> found;
         recordsOf.clear();
         SqliteStatement read(db, "SELECT rowid, Name FROM Contacts ORDER BY rowid");
         while (read.step()) {
-            names << read.text(1);
-            Records &records = recordsOf[names.constLast()];
+            found.append({read.integer(0), read.text(1)});
+            Records &records = recordsOf[found.constLast().callSign];
             if (records.count++ == 0)
-                records.first = read.integer(0);
+                records.first = found.constLast().row;
         }
         version = db.dataVersion();
         if (snapshot)
             snapshot->commit();
         read_ = true;
         ++readings;
-        return names;
+        return found;
     }
 
     // Reads the records again when another program has changed the file since they were read.
@@ -222,6 +223,29 @@ struct ContactsStore::Connection
         Records &records = recordsOf[callSign];
         if (records.count++ == 0 || row < records.first)
             records.first = row;
+    }
+
+    // The details of the record at the row, provided it still holds the call sign.
+    std::optional<StationDetails> detailsAt(const StationRecord &record)
+    {
+        SqliteStatement read(
+            db, "SELECT ICQ, Address, Phone FROM Contacts WHERE rowid = ?1 AND Name = ?2 COLLATE BINARY");
+        read.bind(1, record.row).bind(2, record.callSign);
+        if (!read.step())
+            return std::nullopt;
+        return StationDetails {read.text(0), read.text(1), read.text(2)};
+    }
+
+    // Forgets a record of the call sign that has just been deleted.
+    void deleted(const QString &callSign, qint64 row)
+    {
+        const auto records = recordsOf.find(callSign);
+        if (records == recordsOf.end())
+            return;
+        if (row == records->first)
+            deletedFirst(callSign);
+        else if (--records->count == 0)
+            recordsOf.erase(records);
     }
 
     // Forgets the first record with the call sign, which has just been deleted; the next one, if
@@ -347,7 +371,20 @@ void ContactsStore::BuildDB()
     }
 }
 
+void ContactsStore::check() const
+{
+    withConnection([](Connection &) {});
+}
+
 QStringList ContactsStore::callSigns() const
+{
+    QStringList names;
+    for (StationRecord &record : records())
+        names.append(std::move(record.callSign));
+    return names;
+}
+
+QList<StationRecord> ContactsStore::records() const
 {
     return withConnection([](Connection &open) { return open.readRecords(); });
 }
@@ -358,18 +395,24 @@ std::optional<StationDetails> ContactsStore::firstMatch(const QString &callSign)
         const std::optional<qint64> row = open.firstRow(callSign);
         if (!row)
             return std::nullopt;
-        SqliteStatement read(open.db, "SELECT ICQ, Address, Phone FROM Contacts WHERE rowid = ?1");
-        read.bind(1, *row);
-        if (!read.step())
-            return std::nullopt;
-        return StationDetails {read.text(0), read.text(1), read.text(2)};
+        return open.detailsAt({*row, callSign});
     });
+}
+
+std::optional<StationDetails> ContactsStore::details(const StationRecord &record) const
+{
+    return withConnection([&](Connection &open) { return open.detailsAt(record); });
 }
 
 void ContactsStore::append(const QString &callSign)
 {
+    add(callSign);
+}
+
+StationRecord ContactsStore::add(const QString &callSign)
+{
     checkSize(0, callSign, QStringLiteral("Nothing has been added."));
-    withConnection([&](Connection &open) {
+    return withConnection([&](Connection &open) {
         SqliteTransaction transaction(open.db);
         open.keepCurrent();
         SqliteStatement insert(
@@ -379,15 +422,60 @@ void ContactsStore::append(const QString &callSign)
         const qint64 row = open.db.lastInsertRowId();
         transaction.commit();
         open.added(callSign, row);
+        return StationRecord {row, callSign};
     });
 }
 
-bool ContactsStore::updateFirstMatch(const QString &callSign, const StationDetails &details)
+// Refuses details the table cannot hold before anything is written.
+static void checkDetailSizes(const StationDetails &details)
 {
     const QString nothingSaved = QStringLiteral("Nothing has been saved.");
     checkSize(1, details.icq, nothingSaved);
     checkSize(2, details.address, nothingSaved);
     checkSize(3, details.phone, nothingSaved);
+}
+
+SaveOutcome ContactsStore::save(
+    const StationRecord &record, const StationDetails &read, const StationDetails &details)
+{
+    checkDetailSizes(details);
+    return withConnection([&](Connection &open) {
+        // The write lock is held from the comparison to the write, so no other program's change can
+        // slip in between.
+        SqliteTransaction transaction(open.db);
+        const std::optional<StationDetails> current = open.detailsAt(record);
+        if (!current)
+            return SaveOutcome::Gone;
+        if (*current != read)
+            return SaveOutcome::ChangedElsewhere;
+        SqliteStatement update(
+            open.db, "UPDATE Contacts SET ICQ = ?1, Address = ?2, Phone = ?3 WHERE rowid = ?4");
+        update.bind(1, details.icq).bind(2, details.address).bind(3, details.phone).bind(4, record.row);
+        update.run();
+        transaction.commit();
+        return SaveOutcome::Saved;
+    });
+}
+
+bool ContactsStore::remove(const StationRecord &record)
+{
+    return withConnection([&](Connection &open) {
+        SqliteTransaction transaction(open.db);
+        open.keepCurrent();
+        SqliteStatement remove(open.db, "DELETE FROM Contacts WHERE rowid = ?1 AND Name = ?2 COLLATE BINARY");
+        remove.bind(1, record.row).bind(2, record.callSign);
+        remove.run();
+        if (open.db.changes() == 0)
+            return false;
+        open.deleted(record.callSign, record.row);
+        transaction.commit();
+        return true;
+    });
+}
+
+bool ContactsStore::updateFirstMatch(const QString &callSign, const StationDetails &details)
+{
+    checkDetailSizes(details);
     return withConnection([&](Connection &open) {
         SqliteTransaction transaction(open.db);
         const std::optional<qint64> row = open.firstRow(callSign);

@@ -32,6 +32,23 @@ struct StationDetails
     friend bool operator==(const StationDetails &, const StationDetails &) = default;
 };
 
+// One record of the table: its rowid, which is its own for as long as it exists, and its call sign.
+// Records with equal call signs are told apart by their rows.
+struct StationRecord
+{
+    qint64 row = 0;
+    QString callSign;
+
+    friend bool operator==(const StationRecord &, const StationRecord &) = default;
+};
+
+// What a save did.
+enum class SaveOutcome {
+    Saved,
+    ChangedElsewhere, // the record no longer holds the values it was read with: nothing was written
+    Gone, // the record is no longer in the table: nothing was written
+};
+
 // The log book's stations in table "Contacts" (Name, ICQ, Address, Phone) of one database file.
 // The file is opened on first use and stays open; every change is one committed transaction, so a
 // crash leaves either the old or the new record. Which records carry which call sign is kept in
@@ -62,6 +79,8 @@ public:
 
     // Creates the file with an empty table when it is absent; an existing file is left alone.
     void BuildDB();
+    // Opens and checks the file without reading or writing any record.
+    void check() const;
 
     // Every call sign, one per record, in the table's own (insertion) order.
     [[nodiscard]] QStringList callSigns() const;
@@ -73,6 +92,18 @@ public:
     bool updateFirstMatch(const QString &callSign, const StationDetails &details);
     // Deletes the first record with the call sign, and only that one; false when there is none.
     bool deleteFirstMatch(const QString &callSign);
+
+    // Every record, in the table's own (insertion) order.
+    [[nodiscard]] QList<StationRecord> records() const;
+    // The details of one record; none when it is gone or its row now holds another call sign.
+    [[nodiscard]] std::optional<StationDetails> details(const StationRecord &record) const;
+    // Appends a new station with "-" in its three other fields and returns its record.
+    StationRecord add(const QString &callSign);
+    // Writes the three values into the record, but only while it still holds the values it was read
+    // with (read): another program's change since then is never overwritten.
+    SaveOutcome save(const StationRecord &record, const StationDetails &read, const StationDetails &details);
+    // Deletes the record, and only that one; false when it is gone.
+    bool remove(const StationRecord &record);
 
     // How many times the records have been read from the file. It moves on with callSigns, and
     // when another program's change made the store read them again: a list built from an earlier

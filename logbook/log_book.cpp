@@ -174,10 +174,29 @@ bool LogBookWindow::BuildDB()
 void LogBookWindow::LoadDB()
 {
     cboName->clear();
-    QStringList callSigns;
-    if (!withStore([&] { callSigns = store_.callSigns(); }))
+    rows_.clear();
+    shown_.reset();
+    QList<StationRecord> records;
+    if (!withStore([&] { records = store_.records(); }))
         return;
-    callSigns_->setStringList(order_.sorted(std::move(callSigns)));
+    QStringList callSigns;
+    QList<qint64> rows;
+    callSigns.reserve(records.size());
+    rows.reserve(records.size());
+    for (StationRecord &record : records) {
+        callSigns.append(std::move(record.callSign));
+        rows.append(record.row);
+    }
+    records.clear();
+    const QList<qsizetype> order = order_.order(callSigns);
+    QStringList sorted;
+    sorted.reserve(order.size());
+    rows_.reserve(order.size());
+    for (const qsizetype position : order) {
+        sorted.append(callSigns.at(position));
+        rows_.append(rows.at(position));
+    }
+    callSigns_->setStringList(sorted);
     listedReading_ = store_.readings();
     selectFirst();
 }
@@ -190,18 +209,35 @@ void LogBookWindow::selectFirst()
     cboName_Click();
 }
 
+std::optional<StationRecord> LogBookWindow::chosenRecord() const
+{
+    const int index = cboName->currentIndex();
+    if (index < 0 || index >= rows_.size())
+        return std::nullopt;
+    return StationRecord {rows_.at(index), cboName->itemText(index)};
+}
+
 void LogBookWindow::cboName_Click()
 {
-    const QString key = cboName->currentText();
-    std::optional<StationDetails> station;
-    if (!withStore([&] { station = store_.firstMatch(key); }))
+    const std::optional<StationRecord> record = chosenRecord();
+    if (!record)
         return;
-    if (station) {
-        txtIcNo->setText(station->icq);
-        txtAddress->setText(station->address);
-        txtTel->setText(station->phone);
-    }
+    std::optional<StationDetails> station;
+    if (!withStore([&] { station = store_.details(*record); }))
+        return;
+    if (station)
+        showStation(*record, *station);
+    else
+        shown_.reset();
     blankPlaceholders();
+}
+
+void LogBookWindow::showStation(const StationRecord &record, const StationDetails &details)
+{
+    txtIcNo->setText(details.icq);
+    txtAddress->setText(details.address);
+    txtTel->setText(details.phone);
+    shown_ = Shown {record.row, details};
 }
 
 void LogBookWindow::blankPlaceholders()
@@ -217,10 +253,12 @@ void LogBookWindow::cmdNew_Click()
     if (callSign.isEmpty())
         return;
     // The record goes first: if the store refuses it, the list and the boxes stay as they were.
-    if (!withStore([&] { store_.append(callSign); }))
+    StationRecord added;
+    if (!withStore([&] { added = store_.add(callSign); }))
         return;
     const int position = order_.insertPosition(
         callSign, cboName->count(), [this](int index) { return cboName->itemText(index); });
+    rows_.insert(position, added.row);
     cboName->insertItem(position, callSign);
     cboName->setCurrentIndex(position);
     cboName_Click();
@@ -229,30 +267,69 @@ void LogBookWindow::cmdNew_Click()
     txtTel->clear();
 }
 
+bool LogBookWindow::choiceOrStoreCheck(const std::optional<StationRecord> &record)
+{
+    // With nothing chosen nothing is written, but the store is still opened: a file that cannot be
+    // used is reported at every step, as it is when there is a station to act on.
+    if (!record)
+        withStore([this] { store_.check(); });
+    return record.has_value();
+}
+
 void LogBookWindow::cmdSave_Click()
 {
+    const std::optional<StationRecord> record = chosenRecord();
+    if (!choiceOrStoreCheck(record))
+        return;
     const auto valueOf = [](const QLineEdit *box) {
         return box->text().isEmpty() ? ContactsStore::Placeholder.toString() : box->text();
     };
     const StationDetails details {valueOf(txtIcNo), valueOf(txtAddress), valueOf(txtTel)};
-    if (!withStore([&] { store_.updateFirstMatch(cboName->currentText(), details); }))
+    // What the boxes were filled with: the store writes only while the record still holds it.
+    const bool read = shown_ && shown_->row == record->row;
+    SaveOutcome outcome = SaveOutcome::ChangedElsewhere;
+    if (read && !withStore([&] { outcome = store_.save(*record, shown_->details, details); }))
         return;
-    blankPlaceholders();
+    switch (outcome) {
+    case SaveOutcome::Saved:
+        shown_ = Shown {record->row, details};
+        blankPlaceholders();
+        return;
+    case SaveOutcome::ChangedElsewhere:
+        host().messageBox(QStringLiteral("%1 was changed by another program after it was shown here.\n\n"
+                                         "Nothing has been saved. The boxes now show what the log book "
+                                         "holds for %1; make your changes again and save.")
+                              .arg(record->callSign),
+            QStringLiteral("Log Book"), HostServices::MessageIcon::Information);
+        cboName_Click();
+        return;
+    case SaveOutcome::Gone:
+        host().messageBox(QStringLiteral("%1 has been deleted by another program.\n\nNothing has been saved.")
+                              .arg(record->callSign),
+            QStringLiteral("Log Book"), HostServices::MessageIcon::Information);
+        LoadDB();
+        return;
+    }
 }
 
 void LogBookWindow::cmdDelete_Click()
 {
+    const std::optional<StationRecord> record = chosenRecord();
+    if (!choiceOrStoreCheck(record))
+        return;
     const int current = cboName->currentIndex();
     bool deleted = false;
-    if (!withStore([&] { deleted = store_.deleteFirstMatch(cboName->currentText()); }))
+    if (!withStore([&] { deleted = store_.remove(*record); }))
         return;
     // The list is what the store holds less the deleted station, unless another program changed
     // the file meanwhile: then it is read afresh.
-    if (!deleted || current < 0 || store_.readings() != listedReading_) {
+    if (!deleted || store_.readings() != listedReading_) {
         LoadDB();
         return;
     }
+    rows_.removeAt(current);
     callSigns_->removeRow(current);
+    shown_.reset();
     selectFirst();
 }
 

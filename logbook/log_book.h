@@ -60,6 +60,12 @@ private:
     void buildDetailsFrame();
     void buildAddFrame();
     void selectFirst();
+    // The record the chosen list item stands for; none when nothing is chosen.
+    [[nodiscard]] std::optional<StationRecord> chosenRecord() const;
+    // True when a record is chosen; otherwise only checks that the store can be used.
+    bool choiceOrStoreCheck(const std::optional<StationRecord> &record);
+    // Fills the boxes with a record's details and remembers them as what the operator was shown.
+    void showStation(const StationRecord &record, const StationDetails &details);
     void blankPlaceholders();
     // Runs a store operation; a failure is shown to the operator and leaves the window as it was.
     template <typename Operation> bool withStore(Operation operation);
@@ -69,6 +75,15 @@ private:
     CallSignOrder order_;
     // The store's reading the list was built from.
     quint64 listedReading_ = 0;
+    // The record behind each list item, in the list's order: equal call signs are separate records.
+    QList<qint64> rows_;
+    // The record whose stored details the boxes were last filled with, and those details.
+    struct Shown
+    {
+        qint64 row = 0;
+        StationDetails details;
+    };
+    std::optional<Shown> shown_;
 };
 
 // Registers the Log Book window "HL" with the window registry.

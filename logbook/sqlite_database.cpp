@@ -53,6 +53,11 @@ qint64 SqliteDatabase::lastInsertRowId() const
     return sqlite3_last_insert_rowid(db_);
 }
 
+int SqliteDatabase::changes() const
+{
+    return sqlite3_changes(db_);
+}
+
 bool SqliteDatabase::inTransaction() const
 {
     return sqlite3_get_autocommit(db_) == 0;

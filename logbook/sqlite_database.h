@@ -47,6 +47,8 @@ public:
 
     // The rowid the last INSERT on this connection gave its record.
     [[nodiscard]] qint64 lastInsertRowId() const;
+    // How many records the last INSERT, UPDATE or DELETE on this connection touched.
+    [[nodiscard]] int changes() const;
     // Whether a transaction is open on this connection.
     [[nodiscard]] bool inTransaction() const;
     // Changes whenever another connection has committed a change to the file since the last call.

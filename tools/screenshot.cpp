@@ -61,6 +61,11 @@ int main(int argc, char *argv[])
             form->show();
             ok &= save(form, out, name);
         }
+        // The monitor once more with a band chosen: its button turns green.
+        if (auto *monitor = qobject_cast<BeaconMonitor *>(form)) {
+            monitor->Command2_Click();
+            ok &= save(monitor, out, name + QStringLiteral("-20m"));
+        }
     }
     forms.reset();
 

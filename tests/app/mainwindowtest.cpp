@@ -1,20 +1,43 @@
 #include "beacon_monitor_form.h"
+#include "controls.h"
 #include "log_book.h"
 #include "main_window.h"
 #include "sync_session.h"
 #include "test_environment.h"
 #include "time_servers.h"
+#include "time_sync_client.h"
 #include "wall_clock_timer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
+
+namespace {
+
+QString lastLine(const QListWidget *log)
+{
+    return log->count() == 0 ? QString() : log->item(log->count() - 1)->text();
+}
+
+// Whether a line of the log is in view from its top to its bottom (long lines run on to the right).
+bool fullyShown(QListWidget *log, int row)
+{
+    const QRect line = log->visualItemRect(log->item(row));
+    return line.top() >= 0 && line.bottom() <= log->viewport()->rect().bottom();
+}
+
+} // namespace
 
 class MainWindowTest : public QObject
 {
@@ -95,23 +118,167 @@ private slots:
     {
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        const int narrow = form->frameGeometry().width();
+        // The inside is the designed width less the designed 45-twip borders, whatever frame the
+        // window system draws around it.
+        const int frame = form->frameGeometry().width() - form->width();
         const int top = form->frameGeometry().top();
-        QCOMPARE(narrow, 3120 / 15);
+        QCOMPARE(form->width(), 3030 / 15);
 
         form->List1->addItem(QStringLiteral("an old line"));
         form->Image3_Click();
-        QCOMPARE(form->frameGeometry().width(), 6375 / 15);
+        QCOMPARE(form->width(), 6285 / 15);
+        QCOMPARE(form->frameGeometry().width(), 6285 / 15 + frame);
         QCOMPARE(form->frameGeometry().top(), top);
         QCOMPARE(form->List1->count(), 2);
         QCOMPARE(form->List1->item(0)->text(), QStringLiteral("Select Time server above."));
         QCOMPARE(form->List1->item(1)->text(), QStringLiteral("Internet connection is required."));
 
-        QTest::mouseClick(form->Command6, Qt::LeftButton);
-        QCOMPARE(form->frameGeometry().width(), narrow);
-        QCOMPARE(form->frameGeometry().top(), top);
-        const int screenWidth = form->screen()->geometry().width();
-        QCOMPARE(form->frameGeometry().left(), centredLeft(screenWidth, narrow));
+        for (int press = 0; press < 2; ++press) {
+            QTest::mouseClick(form->Command6, Qt::LeftButton);
+            QCOMPARE(form->width(), 3030 / 15);
+            QCOMPARE(form->frameGeometry().width(), 3030 / 15 + frame);
+            QCOMPARE(form->frameGeometry().top(), top);
+            const int screenWidth = form->screen()->geometry().width();
+            QCOMPARE(form->frameGeometry().left(), centredLeft(screenWidth, 3030 / 15 + frame));
+        }
+    }
+
+    void startsCentredWithItsFrame()
+    {
+        TestEnvironment env;
+        MainWindow *form = loadMainWindow();
+        const QRect screen = form->screen()->geometry();
+        QTRY_VERIFY(form->frameGeometry().size() != form->size());
+        QTRY_VERIFY(std::abs(form->frameGeometry().center().y() - screen.center().y()) <= 1);
+        QVERIFY(std::abs(form->frameGeometry().center().x() - screen.center().x()) <= 1);
+    }
+
+    void shapesHaveTheirDesignedBorderAndFill_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("border");
+        QTest::addColumn<QColor>("fill"); // invalid: none
+        const QColor none;
+        const QColor white(0xFF, 0xFF, 0xFF);
+        const QColor lightGrey(0xE0, 0xE0, 0xE0);
+        const QColor black(0x00, 0x00, 0x00);
+        QTest::newRow("Shape3") << "Shape3" << white << none;
+        QTest::newRow("Shape4") << "Shape4" << lightGrey << QColor(0x00, 0xC0, 0x00);
+        QTest::newRow("Shape1") << "Shape1" << white << none;
+        QTest::newRow("Shape8 around Log Book") << "Shape8" << lightGrey << black;
+        QTest::newRow("Shape11 around QRZ") << "Shape11" << QColor(0x40, 0x40, 0x40) << none;
+        QTest::newRow("Shape5 around Search") << "Shape5" << lightGrey << black;
+        QTest::newRow("Shape10 around the monitor button") << "Shape10" << white << black;
+        QTest::newRow("Shape2") << "Shape2" << white << none;
+        QTest::newRow("Shape6 around Back") << "Shape6" << lightGrey << black;
+        QTest::newRow("Shape7 around Synchronize Time") << "Shape7" << lightGrey << black;
+        QTest::newRow("Shape9") << "Shape9" << white << none;
+    }
+
+    void shapesHaveTheirDesignedBorderAndFill()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, border);
+        QFETCH(QColor, fill);
+        TestEnvironment env;
+        MainWindow *form = loadMainWindow();
+        auto *shape = form->findChild<Shape *>(name);
+        QVERIFY(shape);
+        QCOMPARE(shape->border(), std::optional<QColor>(border));
+        QCOMPARE(shape->fill(), fill.isValid() ? std::optional<QColor>(fill) : std::nullopt);
+
+        // And so they are drawn: the line on the edge, the fill just inside it.
+        const QImage drawn = shape->grab().toImage();
+        QCOMPARE(drawn.pixelColor(0, 0), border);
+        QCOMPARE(drawn.pixelColor(drawn.width() - 1, drawn.height() - 1), border);
+        if (fill.isValid())
+            QCOMPARE(drawn.pixelColor(1, 1), fill);
+    }
+
+    void enterInTheServerBoxUsesTheHostWithoutListingIt()
+    {
+        TestEnvironment env;
+        MainWindow *form = loadMainWindow();
+        form->Image3_Click();
+        QLineEdit *typed = form->Combo1->lineEdit();
+        typed->selectAll();
+        QTest::keyClicks(typed, QStringLiteral("myserver.example"));
+        QTest::keyClick(typed, Qt::Key_Return);
+        QCOMPARE(form->Combo1->count(), 17);
+        QStringList entries;
+        for (int i = 0; i < form->Combo1->count(); ++i)
+            entries << form->Combo1->itemText(i);
+        QCOMPARE(entries, timeServers());
+        QCOMPARE(form->Combo1->currentText(), QStringLiteral("myserver.example"));
+    }
+
+    void freewareNoteShowsAllItsLines()
+    {
+        TestEnvironment env;
+        MainWindow *form = loadMainWindow();
+        form->Image3_Click();
+        QLabel *note = form->findChild<QLabel *>(QStringLiteral("Label9"));
+        QVERIFY(note);
+        // Where the layout puts it, as wide as designed.
+        QCOMPARE(note->pos(), QPoint(3420 / 15, 2040 / 15));
+        QCOMPARE(note->width(), 2475 / 15);
+        const QRect needed = note->fontMetrics().boundingRect(QRect(0, 0, note->contentsRect().width(), 1000),
+            Qt::TextWordWrap | Qt::AlignHCenter, note->text());
+        QVERIFY2(needed.height() <= note->contentsRect().height(),
+            qPrintable(QStringLiteral("needs %1 px, shows %2 px")
+                           .arg(needed.height())
+                           .arg(note->contentsRect().height())));
+        // Still inside its frame.
+        QVERIFY(form->findChild<Shape *>(QStringLiteral("Shape9"))->geometry().contains(note->geometry()));
+    }
+
+    void failedSyncKeepsItsLastLineInView()
+    {
+        TestEnvironment env;
+        MainWindow *form = loadMainWindow();
+        form->Image3_Click();
+        quint16 freePort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            freePort = probe.serverPort();
+        }
+        syncSession().timeClient()->setServerPort(freePort);
+        form->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(form->Command5, Qt::LeftButton);
+        QTRY_VERIFY(lastLine(form->List1).startsWith(QStringLiteral("hint: ")));
+        // Six lines, more than the box shows at once: the first has gone up, the outcome is seen.
+        QCOMPARE(form->List1->count(), 6);
+        QVERIFY(fullyShown(form->List1, form->List1->count() - 1));
+        QVERIFY(!fullyShown(form->List1, 0));
+    }
+
+    void successLineIsScrolledUpAsFarAsTheLogGoes()
+    {
+        TestEnvironment env;
+        MainWindow *form = loadMainWindow();
+        form->Image3_Click();
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket *peer = server.nextPendingConnection();
+            const quint32 seconds = quint32(
+                QDateTime(QDate(2004, 7, 16), QTime(17, 3, 9), Qt::UTC).toSecsSinceEpoch() + 2208988800LL);
+            char reply[4];
+            qToBigEndian(seconds, reply);
+            peer->write(reply, 4);
+            peer->disconnectFromHost();
+        });
+        syncSession().timeClient()->setServerPort(server.serverPort());
+        form->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(form->Command5, Qt::LeftButton);
+        QTRY_COMPARE(lastLine(form->List1), QStringLiteral("clock synchronized successfully."));
+        // The success line goes to the top as far as the scroll range allows; being the last line,
+        // it stops at the end of the range, in full view.
+        QListWidget *log = form->List1;
+        QVERIFY(fullyShown(log, log->count() - 1));
+        QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+        QVERIFY(log->verticalScrollBar()->maximum() > 0);
     }
 
     void centringOnANarrowScreenGoesNegative_data()

@@ -1,9 +1,12 @@
 #include "auxiliary_windows.h"
+#include "controls.h"
 #include "credits_window.h"
 #include "main_window.h"
 #include "map_window.h"
+#include "rendering.h"
 #include "test_environment.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -89,6 +92,41 @@ private slots:
 
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
         QVERIFY(Forms::instance().isLoaded(QStringLiteral("Form2")));
+    }
+
+    void questionMarkBringsTheOpenCreditsBackToTheFront()
+    {
+        QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
+        auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(QStringLiteral("Form2")));
+        QVERIFY(credits);
+        QTRY_COMPARE(QApplication::activeWindow(), credits);
+
+        // A click on the main window puts it in front of the box, which has no title bar or
+        // taskbar button to come back by.
+        main_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main_);
+
+        QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
+        QCOMPARE(Forms::instance().existing(QStringLiteral("Form2")), credits);
+        QTRY_COMPARE(QApplication::activeWindow(), credits);
+        QCOMPARE(QApplication::focusWidget(), credits->Command2);
+    }
+
+    void creditsTextAndButtonAreBold()
+    {
+        registerBundledFonts();
+        QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
+        auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(QStringLiteral("Form2")));
+        QVERIFY(credits);
+        for (QWidget *control :
+            {static_cast<QWidget *>(credits->Label1), static_cast<QWidget *>(credits->Command1)}) {
+            const QFont font = control->font();
+            QVERIFY(font.bold());
+            const QString sample = QStringLiteral("Return to program");
+            QVERIFY2(
+                rendering::inkOf(font, sample) > 1.2 * rendering::inkOf(rendering::regular(font), sample),
+                qPrintable(control->objectName() + QStringLiteral(" draws its bold like regular")));
+        }
     }
 
     void mapOpensOnceAndTheMainWindowIsMinimisedEachTime_data()

@@ -1,10 +1,12 @@
 #include "beacon_monitor_form.h"
 #include "beacon_table.h"
 #include "clickable_label.h"
+#include "controls.h"
 #include "lookup_address.h"
 #include "main_window.h"
 #include "monitor_driver.h"
 #include "sync_session.h"
+#include "rendering.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
@@ -55,6 +57,9 @@ private slots:
     void closingDuringHoldNeverBringsTheWindowBack();
     void closingRestoresMainWindowAndReopensFresh();
     void linkMinimisesMainWindowAndOpensProjectPage();
+    void coloredButtonsShowTheirColourExactly_data();
+    void coloredButtonsShowTheirColourExactly();
+    void bandButtonsAreBold();
 
 private:
     BeaconMonitor *open();
@@ -526,3 +531,56 @@ void BeaconMonitorTest::linkMinimisesMainWindowAndOpensProjectPage()
 
 QTEST_MAIN(BeaconMonitorTest)
 #include "beaconmonitortest.moc"
+
+void BeaconMonitorTest::coloredButtonsShowTheirColourExactly_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("chooseIt");
+    QTest::addColumn<QColor>("face");
+    QTest::newRow("chosen band") << "Command2" << true << QColor(0x00, 0xFF, 0x00);
+    QTest::newRow("other band") << "Command4" << true << QColor(0xC0, 0xC0, 0xC0);
+    QTest::newRow("Time Sync.") << "Command3" << false << QColor(0xE0, 0xE0, 0xE0);
+}
+
+void BeaconMonitorTest::coloredButtonsShowTheirColourExactly()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, chooseIt);
+    QFETCH(QColor, face);
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
+    if (chooseIt)
+        monitor->Command2_Click();
+    auto *shown = monitor->findChild<QPushButton *>(button);
+    QVERIFY(shown);
+
+    // The face, inside the edge, is the colour itself from top to bottom, no shading or gradient;
+    // only the caption covers part of it.
+    const QImage drawn = shown->grab().toImage();
+    const QRect inside = drawn.rect().adjusted(3, 3, -3, -3);
+    QCOMPARE(drawn.pixelColor(inside.center().x(), inside.top()), face);
+    QCOMPARE(drawn.pixelColor(inside.center().x(), inside.bottom()), face);
+    QVERIFY(rendering::shareOf(drawn, inside, face) > 0.4);
+
+    // Pressed, it looks pressed; with the focus, it shows a mark.
+    shown->setDown(true);
+    QVERIFY(shown->grab().toImage() != drawn);
+    shown->setDown(false);
+    monitor->activateWindow();
+    shown->setFocus();
+    QTRY_VERIFY(shown->hasFocus());
+    const QImage focused = shown->grab().toImage();
+    QVERIFY(focused != drawn);
+    QCOMPARE(focused.pixelColor(inside.center().x(), inside.top()), face);
+}
+
+void BeaconMonitorTest::bandButtonsAreBold()
+{
+    registerBundledFonts();
+    BeaconMonitor *monitor = open();
+    const QFont font = monitor->Command2->font();
+    QVERIFY(font.bold());
+    QVERIFY2(rendering::inkOf(font, QStringLiteral("20 m"))
+            > 1.2 * rendering::inkOf(rendering::regular(font), QStringLiteral("20 m")),
+        "bold draws like regular");
+}

@@ -167,6 +167,53 @@ private slots:
     }
 
     // Another program writes to the file while the store has it open: in place, or by replacing it.
+    void eachRecordIsReachedByItsOwnRow()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw, K1abcAgain}));
+        ContactsStore store(path_);
+        const QList<StationRecord> records = store.records();
+        QCOMPARE(records.size(), 3);
+        QCOMPARE(records.at(0).callSign, QStringLiteral("K1ABC"));
+        QCOMPARE(records.at(2).callSign, QStringLiteral("K1ABC"));
+        QVERIFY(records.at(0).row != records.at(2).row);
+        QCOMPARE(store.details(records.at(0)), detailsOf(K1abc));
+        QCOMPARE(store.details(records.at(2)), detailsOf(K1abcAgain));
+
+        const StationDetails edited {"Eve", "Erie", "3.7"};
+        QCOMPARE(store.save(records.at(2), detailsOf(K1abcAgain), edited), SaveOutcome::Saved);
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc, W1aw, {"K1ABC", "Eve", "Erie", "3.7"}}));
+        QVERIFY(store.remove(records.at(0)));
+        QVERIFY(!store.remove(records.at(0)));
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {W1aw, {"K1ABC", "Eve", "Erie", "3.7"}}));
+        // The first-match rule still finds what is left.
+        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), edited);
+
+        const StationRecord added = store.add(QStringLiteral("W1AW"));
+        QCOMPARE(store.details(added), (StationDetails {"-", "-", "-"}));
+        QCOMPARE(store.details(records.at(1)), detailsOf(W1aw));
+        // A row that now holds another call sign is not the record that was listed.
+        QCOMPARE(store.details({records.at(1).row, QStringLiteral("K1ABC")}), std::nullopt);
+    }
+
+    void saveWritesOnlyOverTheValuesItWasGiven()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        ContactsStore mine(path_);
+        ContactsStore otherCopy(path_);
+        const StationRecord k1abc = mine.records().at(0);
+        const StationDetails read = *mine.details(k1abc);
+        QVERIFY(otherCopy.updateFirstMatch(QStringLiteral("K1ABC"), {"Ann", "Salem", "14.205"}));
+        const QByteArray before = fixture::bytesOf(path_);
+
+        QCOMPARE(mine.save(k1abc, read, {"Ann", "Boston", "7.0"}), SaveOutcome::ChangedElsewhere);
+        QCOMPARE(fixture::bytesOf(path_), before);
+        QCOMPARE(mine.details(k1abc), (StationDetails {"Ann", "Salem", "14.205"}));
+
+        QVERIFY(otherCopy.deleteFirstMatch(QStringLiteral("K1ABC")));
+        QCOMPARE(mine.save(k1abc, read, {"Ann", "Boston", "7.0"}), SaveOutcome::Gone);
+        QCOMPARE(fixture::readStore(path_), QList<Record> {W1aw});
+    }
+
     void followsChangesMadeByAnotherProgram_data()
     {
         QTest::addColumn<bool>("replaceFile");

@@ -161,12 +161,15 @@ private slots:
         QCOMPARE(boxes(), (QStringList {"Cy", "", "3.5"}));
     }
 
-    void equalCallSignsShowTheFirstRecord()
+    void equalCallSignsEachShowTheirOwnRecord()
     {
         QVERIFY(fixture::writeStore(path_, {K1abc, K1abcAgain}));
         open();
         QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "K1ABC"}));
+        QCOMPARE(boxes(), K1abc.mid(1));
         choose(1);
+        QCOMPARE(boxes(), K1abcAgain.mid(1));
+        choose(0);
         QCOMPARE(boxes(), K1abc.mid(1));
     }
 
@@ -212,25 +215,82 @@ private slots:
         QCOMPARE(itemsOf(combo()).size(), 3);
     }
 
-    void addingAStoredCallSignAgainKeepsTheFirstInCharge()
+    void addingAStoredCallSignAgainGivesItItsOwnRecord()
     {
-        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        const Record w1awDetails {"W1AW", "Hiram", "Newington", "14.047"};
+        QVERIFY(fixture::writeStore(path_, {w1awDetails, K1abc}));
         open();
-        typeInto("Text1", QStringLiteral("K1ABC"));
+        typeInto("Text1", QStringLiteral("W1AW"));
         click("cmdNew");
-        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "K1ABC"}));
-        QCOMPARE(combo()->currentIndex(), 1);
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "W1AW", "W1AW"}));
+        QCOMPARE(combo()->currentIndex(), 2);
         QCOMPARE(boxes(), (QStringList {"", "", ""}));
+
+        // Saving the new station writes the new record; the stored one keeps its details.
+        typeInto("txtIcNo", QStringLiteral("Second"));
+        click("cmdSave");
+        const Record second {"W1AW", "Second", "-", "-"};
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {w1awDetails, K1abc, second}));
+        QVERIFY(env_->host().calls.isEmpty());
+
+        // Each item shows, saves and deletes its own record.
         choose(1);
-        QCOMPARE(boxes(), K1abc.mid(1));
-        typeInto("txtAddress", QStringLiteral("Salem"));
+        QCOMPARE(boxes(), w1awDetails.mid(1));
+        choose(2);
+        QCOMPARE(boxes(), (QStringList {"Second", "", ""}));
+        typeInto("txtAddress", QStringLiteral("Hartford"));
         click("cmdSave");
         QCOMPARE(fixture::readStore(path_),
-            (QList<Record> {{"K1ABC", "Ann", "Salem", "14.205"}, {"K1ABC", "-", "-", "-"}}));
+            (QList<Record> {w1awDetails, K1abc, {"W1AW", "Second", "Hartford", "-"}}));
+        choose(1);
         click("cmdDelete");
-        QCOMPARE(fixture::readStore(path_), (QList<Record> {{"K1ABC", "-", "-", "-"}}));
-        QCOMPARE(itemsOf(combo()), QStringList {"K1ABC"});
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc, {"W1AW", "Second", "Hartford", "-"}}));
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "W1AW"}));
+        choose(1);
+        QCOMPARE(boxes(), (QStringList {"Second", "Hartford", ""}));
+    }
+
+    void aSaveNeverUndoesAnotherCopysChange()
+    {
+        QVERIFY(fixture::writeStore(path_, {{"AA1A", "-", "-", "-"}, W1aw}));
+        open();
         QCOMPARE(boxes(), (QStringList {"", "", ""}));
+
+        // Another copy of the program, on the same file, saves a name for AA1A.
+        ContactsStore otherCopy(path_);
+        QVERIFY(otherCopy.updateFirstMatch(QStringLiteral("AA1A"), {"Alice", "-", "-"}));
+
+        // This window still shows the old, empty boxes; a location typed here is not saved over it.
+        typeInto("txtAddress", QStringLiteral("Boston"));
+        click("cmdSave");
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {{"AA1A", "Alice", "-", "-"}, W1aw}));
+        QCOMPARE(env_->host().calls.size(), 1);
+        QVERIFY2(env_->host().calls.first().contains(QStringLiteral("AA1A was changed by another program")),
+            qPrintable(env_->host().calls.first()));
+        QVERIFY(env_->host().calls.first().contains(QStringLiteral("Nothing has been saved")));
+        QCOMPARE(boxes(), (QStringList {"Alice", "", ""}));
+
+        // Now that the boxes show the stored values, the operator's next save goes in.
+        typeInto("txtAddress", QStringLiteral("Boston"));
+        click("cmdSave");
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {{"AA1A", "Alice", "Boston", "-"}, W1aw}));
+        QCOMPARE(env_->host().calls.size(), 1);
+    }
+
+    void aSaveForAStationDeletedElsewhereWritesNothing()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        open();
+        ContactsStore otherCopy(path_);
+        QVERIFY(otherCopy.deleteFirstMatch(QStringLiteral("K1ABC")));
+        typeInto("txtTel", QStringLiteral("7.1"));
+        click("cmdSave");
+        QCOMPARE(fixture::readStore(path_), QList<Record> {W1aw});
+        QCOMPARE(env_->host().calls.size(), 1);
+        QVERIFY2(
+            env_->host().calls.first().contains(QStringLiteral("K1ABC has been deleted by another program")),
+            qPrintable(env_->host().calls.first()));
+        QCOMPARE(itemsOf(combo()), QStringList {"W1AW"});
     }
 
     void saveAndDeleteWithNothingSelectedTouchNothing()
