@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -178,7 +179,8 @@ int main(int argc, char *argv[])
     QApplication::exec();
     printSamples(samples);
     // With --hold the exchange must have reached the (recording) clock setter.
-    const bool setterAsked
-        = !host->calls.isEmpty() && host->calls.last().startsWith(QStringLiteral("settime"));
+    // (Closing the monitor at the end restores the main window, so the setter's call need not be last.)
+    const bool setterAsked = std::any_of(host->calls.cbegin(), host->calls.cend(),
+        [](const QString &call) { return call.startsWith(QStringLiteral("settime")); });
     std::_Exit(hold && !setterAsked ? 1 : 0);
 }
