@@ -1,7 +1,7 @@
 #include "connection_reset.h"
 
-// Winsock keeps no TCP state to read back once the socket has disconnected, so nothing is held and a
-// reset reads as the server closing.
+// No watch here yet: nothing is held, and a reset reads as the server closing, as it always has on
+// Windows. (SIO_TCP_INFO on Windows 10 could tell them apart, should it ever matter there.)
 
 void ConnectionResetWatch::watch(qintptr)
 {
