@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include "font_folders.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -63,10 +65,8 @@ void registerBundledFonts()
     done = true;
     // Wine's bold Tahoma is left out on purpose: its hinting thins the stems back to regular at
     // 9 pt and up, while the emboldened regular face stays bold at every size.
-    const QStringList folders {
-        QStringLiteral("/usr/share/wine/fonts"), QStringLiteral("/usr/lib/wine/fonts")};
     QStringList families;
-    for (const QString &folder : folders) {
+    for (const QString &folder : bundledFontFolders()) {
         for (const char *file : {"tahoma.ttf", "ms_sans_serif.ttf"}) {
             const QString path = QDir(folder).filePath(QString::fromLatin1(file));
             if (QFileInfo::exists(path)) {

@@ -152,13 +152,13 @@ void MainWindow::chkPrecise_Click()
 
 void MainWindow::Timer2_Timer()
 {
-    if (autoSync_.Timer2_Timer(check1->isChecked()))
+    if (autoSync_.tick(check1->isChecked()))
         Command5_Click();
 }
 
 int MainWindow::syncTicks() const
 {
-    return autoSync_.SyncTicks;
+    return autoSync_.ticks();
 }
 
 void MainWindow::check1_Click()

@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "log_book.h"
 #include "main_window.h"
+#include "qt_host_services.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ MainWindow *startProgram(QApplication &app)
     // The menu entry, so that a Wayland desktop shows the entry's icon on the program's windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.sparvane.Sparvane"));
     QApplication::setQuitOnLastWindowClosed(false);
+    useQtHostServicesByDefault();
     registerBundledFonts();
 
     defineLogBookWindow();

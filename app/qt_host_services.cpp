@@ -46,3 +46,8 @@ void QtHostServices::changeClock(const ClockChange &change, QObject *receiver, C
 {
     changePlatformClock(change, receiver, std::move(done));
 }
+
+void useQtHostServicesByDefault()
+{
+    setDefaultHost([] { return std::make_unique<QtHostServices>(); });
+}

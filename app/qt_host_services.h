@@ -13,3 +13,6 @@ public:
     void setMainWindowState(MainWindowState state) override;
     void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) override;
 };
+
+// Makes the Qt services the ones host() falls back on. The program and Locatron call it at start.
+void useQtHostServicesByDefault();

@@ -1,6 +1,7 @@
-#include "locatron_command_line.h"
 #include "controls.h"
+#include "locatron_command_line.h"
 #include "locatron_window.h"
+#include "qt_host_services.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Locatron"));
     QApplication::setOrganizationName(QStringLiteral("Sparvane"));
+    useQtHostServicesByDefault();
     registerBundledFonts();
     LocatronWindow window;
     window.show();

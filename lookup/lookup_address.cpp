@@ -71,13 +71,4 @@ QString beaconProjectAddress()
     return QStringLiteral("http://www.ncdxf.org/beacons.html");
 }
 
-QString gridUtilityFileName()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("\\Locatron.exe");
-#else
-    return QStringLiteral("\\Locatron");
-#endif
-}
-
 } // namespace lookup

@@ -29,7 +29,8 @@ inline const QString Ulsq = QStringLiteral("ULSQ");
 // The program's own e-mail address, shown by the main window and used after "mailto:".
 [[nodiscard]] QString emailAddress();
 [[nodiscard]] QString beaconProjectAddress();
-// The grid-square utility's file name in the application folder, with the leading backslash.
+// The grid-square utility's file name in the application folder, with the leading backslash: the one
+// name that differs by platform, so it lives in a file per platform (grid_utility_*.cpp).
 [[nodiscard]] QString gridUtilityFileName();
 
 } // namespace lookup

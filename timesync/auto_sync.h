@@ -9,16 +9,20 @@ public:
     static constexpr int IntervalMs = 2000;
 
     // One tick of the timer; true when this tick is the one that synchronises.
-    [[nodiscard]] bool Timer2_Timer(bool autoSyncTicked)
+    [[nodiscard]] bool tick(bool autoSyncTicked)
     {
         if (!autoSyncTicked)
             return false;
-        ++SyncTicks;
-        if (SyncTicks != TicksPerSync)
+        ++ticks_;
+        if (ticks_ != TicksPerSync)
             return false;
-        SyncTicks = 0;
+        ticks_ = 0;
         return true;
     }
 
-    int SyncTicks = 0;
+    // Ticks counted since the last synchronisation.
+    [[nodiscard]] int ticks() const { return ticks_; }
+
+private:
+    int ticks_ = 0;
 };

@@ -3,11 +3,11 @@
 #include "host_services.h"
 #include "time_protocol.h"
 #include "wall_clock.h"
-#include "winsock.h"
 
 #include <QTimer>
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -21,17 +21,17 @@ QDateTime systemTimeToDateTime(const SystemTime &utc)
 
 TimeSyncClient::TimeSyncClient(QObject *parent)
     : QObject(parent)
-    , Winsock1(new Winsock(this))
+    , connection_(new TimeServerConnection(this))
     , dataLineGate_(new QTimer(this))
     , serverPort_(TimeProtocol::Port)
 {
     dataLineGate_->setSingleShot(true);
     dataLineGate_->setInterval(DataLineIntervalMs);
     connect(dataLineGate_, &QTimer::timeout, this, &TimeSyncClient::logArrivals);
-    connect(Winsock1, &Winsock::connected, this, &TimeSyncClient::Winsock1_Connect);
-    connect(Winsock1, &Winsock::dataArrival, this, &TimeSyncClient::Winsock1_DataArrival);
-    connect(Winsock1, &Winsock::closed, this, &TimeSyncClient::Winsock1_Close);
-    connect(Winsock1, &Winsock::error, this, &TimeSyncClient::Winsock1_Error);
+    connect(connection_, &TimeServerConnection::connected, this, &TimeSyncClient::connected);
+    connect(connection_, &TimeServerConnection::dataArrived, this, &TimeSyncClient::readReply);
+    connect(connection_, &TimeServerConnection::serverClosed, this, &TimeSyncClient::serverClosed);
+    connect(connection_, &TimeServerConnection::errorOccurred, this, &TimeSyncClient::displayError);
 }
 
 TimeSyncClient::~TimeSyncClient() = default;
@@ -42,36 +42,34 @@ void TimeSyncClient::start(const QString &server)
     emit logCleared();
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));
-    ServerReply.clear();
+    reply_.clear();
     dataLineGate_->stop();
     dataLines_ = 0;
     unloggedBytes_ = 0;
     // An exchange still open is dropped without a word; its later events never arrive.
-    if (Winsock1->State() != Winsock::sckClosed)
-        Winsock1->Close();
-    Winsock1->setRemoteHost(server);
-    Winsock1->setRemotePort(serverPort_);
-    Winsock1->Connect();
+    if (connection_->state() != TimeServerConnection::State::Closed)
+        connection_->close();
+    connection_->connectToHost(server, serverPort_);
 }
 
 void TimeSyncClient::closeConnection()
 {
     ++exchange_;
-    Winsock1->Close();
+    connection_->close();
     dataLineGate_->stop();
     unloggedBytes_ = 0;
 }
 
-void TimeSyncClient::Winsock1_Connect()
+void TimeSyncClient::connected()
 {
     log(QStringLiteral("   winsock connection made"));
 }
 
-void TimeSyncClient::Winsock1_DataArrival(int bytesTotal)
+void TimeSyncClient::readReply(int bytesWaiting)
 {
-    const QByteArray data = Winsock1->GetData();
-    ServerReply.append(data.left(std::max<qsizetype>(0, KeptReplyBytes - ServerReply.size())));
-    unloggedBytes_ += bytesTotal;
+    const QByteArray data = connection_->readAll();
+    reply_.append(data.left(std::max<qsizetype>(0, KeptReplyBytes - reply_.size())));
+    unloggedBytes_ += bytesWaiting;
     if (!dataLineGate_->isActive())
         logArrivals();
 }
@@ -94,27 +92,56 @@ void TimeSyncClient::endArrivals()
     dataLineGate_->stop();
 }
 
-void TimeSyncClient::Winsock1_Close()
+void TimeSyncClient::serverClosed()
 {
     endArrivals();
     log(QStringLiteral("   closing connection"));
-    Winsock1->Close();
+    connection_->close();
     log(QStringLiteral("   sockets closed"));
-    SetClock(ServerReply);
+    setClockFromReply(reply_);
 }
 
-void TimeSyncClient::Winsock1_Error(int number, const QString &description)
+// The log words a failure as the Winsock control the exchange was first written against did: its
+// error number and text, then whether the sockets were closed.
+void TimeSyncClient::displayError(TimeServerConnection::Error error)
 {
+    using Error = TimeServerConnection::Error;
+    const auto [number, text] = [error]() -> std::pair<int, const char *> {
+        switch (error) {
+        case Error::TimedOut:
+            return {10060, "Connection timed out"};
+        case Error::ConnectionRefused:
+            return {10061, "Connection refused"};
+        case Error::ConnectionReset:
+            return {10054, "Connection reset by peer"};
+        case Error::ConnectionAborted:
+            return {10053, "Connection aborted"};
+        case Error::HostUnreachable:
+            return {10065, "No route to host"};
+        case Error::AccessDenied:
+            return {10013, "Permission denied"};
+        case Error::NoBufferSpace:
+            return {10055, "No buffer space available"};
+        case Error::WouldBlock:
+            return {10035, "Resource temporarily unavailable"};
+        case Error::AddressFamilyNotSupported:
+            return {10047, "Address family not supported"};
+        case Error::HostNotFound:
+            return {11001, "Host not found"};
+        }
+        return {10053, "Connection aborted"};
+    }();
+    const QString description = QString::fromLatin1(text);
     endArrivals();
     log(QStringLiteral("   error received: ") + description);
     log(QStringLiteral("   error received: ") + QString::number(number));
     if (static_cast<std::int16_t>(number) > 0) {
-        if (Winsock1->State() != Winsock::sckClosed)
-            Winsock1->Close();
+        if (connection_->state() != TimeServerConnection::State::Closed)
+            connection_->close();
         log(QStringLiteral("sockets closed"));
     }
     // Several public hosts no longer answer the Time protocol; NTP reaches them all.
-    if (number == Winsock::wsaConnectionRefused || number == Winsock::wsaTimedOut)
+    if (error == Error::ConnectionRefused || error == Error::TimedOut)
         log(QStringLiteral("hint: this server may not offer the Time protocol; try \"Precise (NTP)\""));
 }
 
@@ -123,7 +150,7 @@ void TimeSyncClient::log(const QString &line)
     emit lineLogged(line);
 }
 
-void TimeSyncClient::SetClock(QByteArray reply)
+void TimeSyncClient::setClockFromReply(const QByteArray &reply)
 {
     // The reply is binary: exactly four bytes, taken as they came.
     const std::optional<SystemTime> utc = TimeProtocol::systemTimeFromReply(reply);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "time_server_connection.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
 class QTimer;
-class Winsock;
 
 // One Time-protocol (RFC 868) exchange at a time with the server the operator picked: connect to
 // port 37, collect the four bytes the server sends before it closes, set the PC clock from them.
@@ -30,14 +31,8 @@ public:
     // Drops the connection, whatever its state; no event of it arrives afterwards.
     void closeConnection();
 
-    // The socket's events.
-    void Winsock1_Connect();
-    void Winsock1_DataArrival(int bytesTotal);
-    void Winsock1_Close();
-    void Winsock1_Error(int number, const QString &description);
-
-    [[nodiscard]] QByteArray serverReply() const { return ServerReply; }
-    [[nodiscard]] Winsock *socket() const { return Winsock1; }
+    [[nodiscard]] QByteArray serverReply() const { return reply_; }
+    [[nodiscard]] TimeServerConnection *connection() const { return connection_; }
 
     // The server's port: the Time protocol's 37; tests point it at a server of their own.
     void setServerPort(quint16 port) { serverPort_ = port; }
@@ -50,16 +45,22 @@ signals:
     void successLogged();
 
 private:
+    // The connection's signals.
+    void connected();
+    void readReply(int bytesWaiting);
+    void serverClosed();
+    void displayError(TimeServerConnection::Error error);
+
     void log(const QString &line);
     void logArrivals();
     void endArrivals();
-    void SetClock(QByteArray reply);
+    void setClockFromReply(const QByteArray &reply);
 
-    Winsock *Winsock1 = nullptr;
+    TimeServerConnection *connection_ = nullptr;
     QTimer *dataLineGate_ = nullptr; // runs while a further data line has to wait
     int dataLines_ = 0;
     qint64 unloggedBytes_ = 0;
-    QByteArray ServerReply;
+    QByteArray reply_;
     quint16 serverPort_;
     int exchange_ = 0; // counts exchanges, so a late answer of the clock setter finds its own
 };

@@ -54,9 +54,9 @@ private slots:
         AutoSync sync;
         for (int round = 0; round < 2; ++round) {
             for (int i = 1; i < AutoSync::TicksPerSync; ++i)
-                QVERIFY(!sync.Timer2_Timer(true));
-            QVERIFY(sync.Timer2_Timer(true));
-            QCOMPARE(sync.SyncTicks, 0);
+                QVERIFY(!sync.tick(true));
+            QVERIFY(sync.tick(true));
+            QCOMPARE(sync.ticks(), 0);
         }
     }
 
@@ -64,8 +64,8 @@ private slots:
     {
         AutoSync sync;
         for (int i = 0; i < 100; ++i)
-            QVERIFY(!sync.Timer2_Timer(i % 2 == 0));
-        QCOMPARE(sync.SyncTicks, 50);
+            QVERIFY(!sync.tick(i % 2 == 0));
+        QCOMPARE(sync.ticks(), 50);
     }
 
     void tickingTheBoxDoesNotSynchroniseAtOnce()

@@ -2,8 +2,8 @@
 #include "main_window.h"
 #include "sync_session.h"
 #include "test_environment.h"
+#include "time_server_connection.h"
 #include "time_sync_client.h"
-#include "winsock.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -103,7 +103,7 @@ private slots:
 
         QTest::newRow("100 MB, then closes")
             << Server::Plan {Y2K, 100 * MiB, 64 * 1024, 0, Server::Ending::Close}
-            << Winsock::DefaultTimeLimitMs << NotValid << true;
+            << TimeServerConnection::DefaultTimeLimitMs << NotValid << true;
         QTest::newRow("streams without end")
             << Server::Plan {Y2K, -1, 64 * 1024, 0, Server::Ending::Close} << 2500 << TimedOut << false;
         QTest::newRow("one byte a second")
@@ -130,7 +130,7 @@ private slots:
         window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
         TimeSyncClient *client = syncSession().timeClient();
         client->setServerPort(server.port());
-        client->socket()->setTimeLimit(timeLimitMs);
+        client->connection()->setTimeLimit(timeLimitMs);
         // The program's own kind of loop runs the exchange, as it would in use, until its last line.
         QEventLoop loop;
         connect(client, &TimeSyncClient::lineLogged, &loop, [&loop](const QString &line) {
@@ -175,7 +175,7 @@ private slots:
             QCOMPARE(reportedBytes(log), server.sent());
         else
             QVERIFY(reportedBytes(log) <= server.sent());
-        QCOMPARE(client->socket()->State(), 0);
+        QCOMPARE(client->connection()->state(), TimeServerConnection::State::Closed);
         QVERIFY(client->serverReply().size() <= TimeSyncClient::KeptReplyBytes);
         QVERIFY(env.host().calls.isEmpty());
         QVERIFY2(watch.longestGapMs() < 250, qPrintable(QString::number(watch.longestGapMs())));

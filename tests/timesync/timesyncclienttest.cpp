@@ -1,7 +1,7 @@
 #include "scripted_time_server.h"
 #include "test_environment.h"
+#include "time_server_connection.h"
 #include "time_sync_client.h"
-#include "winsock.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -23,10 +23,10 @@ QString dataLine(int count)
 // The client with its log as the main window's list would show it.
 struct Exchange
 {
-    explicit Exchange(quint16 port, int timeLimitMs = Winsock::DefaultTimeLimitMs)
+    explicit Exchange(quint16 port, int timeLimitMs = TimeServerConnection::DefaultTimeLimitMs)
     {
         client.setServerPort(port);
-        client.socket()->setTimeLimit(timeLimitMs);
+        client.connection()->setTimeLimit(timeLimitMs);
         QObject::connect(&client, &TimeSyncClient::logCleared, &client, [this] { log.clear(); });
         QObject::connect(
             &client, &TimeSyncClient::lineLogged, &client, [this](const QString &line) { log << line; });
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(success.count(), 1);
         QVERIFY(env.host().clockSetTo);
         QCOMPARE(*env.host().clockSetTo, (SystemTime {2000, 1, 0, 1, 0, 0, 0, 0}));
-        QCOMPARE(x.client.socket()->State(), 0);
+        QCOMPARE(x.client.connection()->state(), TimeServerConnection::State::Closed);
     }
 
     void logsEachArrivalAndTheOutcome_data()
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(x.log.mid(4),
             (QStringList {QStringLiteral("   error received: Connection timed out"),
                 QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed"), NtpHint}));
-        QCOMPARE(x.client.socket()->State(), 0);
+        QCOMPARE(x.client.connection()->state(), TimeServerConnection::State::Closed);
         QVERIFY(env.host().calls.isEmpty());
     }
 
@@ -223,7 +223,7 @@ private slots:
                  QStringLiteral("   error received: ") + QString::number(number),
                  QStringLiteral("sockets closed")}
                 + hint));
-        QCOMPARE(x.client.socket()->State(), 0);
+        QCOMPARE(x.client.connection()->state(), TimeServerConnection::State::Closed);
         QVERIFY(env.host().calls.isEmpty());
     }
 

@@ -1,8 +1,7 @@
 #include "host_services.h"
 
-#include "qt_host_services.h"
-
 #include <QDir>
+#include <QtGlobal>
 
 namespace {
 std::unique_ptr<HostServices> &current()
@@ -10,14 +9,28 @@ std::unique_ptr<HostServices> &current()
     static std::unique_ptr<HostServices> services;
     return services;
 }
+
+std::function<std::unique_ptr<HostServices>()> &makeDefault()
+{
+    static std::function<std::unique_ptr<HostServices>()> make;
+    return make;
+}
 } // namespace
 
 HostServices &host()
 {
     auto &services = current();
-    if (!services)
-        services = std::make_unique<QtHostServices>();
+    if (!services) {
+        if (!makeDefault())
+            qFatal("No host services: the program installs them before its first window");
+        services = makeDefault()();
+    }
     return *services;
+}
+
+void setDefaultHost(std::function<std::unique_ptr<HostServices>()> make)
+{
+    makeDefault() = std::move(make);
 }
 
 void setHost(std::unique_ptr<HostServices> services)

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // What the sparvane command line asks for, in the usual GNU form. The window system's own options
-// (-platform, -style, ...) are taken out by QApplication before these arguments are read.
+// (-platform, -style, ...) are taken out by the Qt application object before these arguments are read.
 struct CommandLine
 {
     enum class Action {
@@ -23,7 +23,7 @@ struct CommandLine
 
 // The window-system platform to use when the arguments ask for a run that shows no window (--help,
 // --version, --check-data, an unknown long option), so that it works without a display; empty for an
-// ordinary run. Read before QApplication exists, from the raw arguments.
+// ordinary run. Read before the Qt application object exists, from the raw arguments.
 [[nodiscard]] QByteArray windowlessPlatform(int argc, const char *const *argv);
 
 // The texts the program prints: --help, --version, and the two lines after a mistake.

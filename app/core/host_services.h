@@ -6,6 +6,7 @@
 
 class QObject;
 
+#include <functional>
 #include <memory>
 
 // Everything the program asks of the desktop it runs on. The rest of the program never calls the
@@ -35,9 +36,12 @@ public:
     virtual void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) = 0;
 };
 
-// The services in use. The program installs the Qt ones at start; tests install a recorder.
+// The services in use: those installed with setHost, or else the default ones. Tests install a recorder.
 HostServices &host();
 void setHost(std::unique_ptr<HostServices> services);
+// How host() makes the default services when none are installed. The core knows no desktop: the
+// window layer hands in the Qt ones (useQtHostServicesByDefault) before anything asks for them.
+void setDefaultHost(std::function<std::unique_ptr<HostServices>()> make);
 
 // A file name written with a leading backslash ("\contacts.mdb") without it ("contacts.mdb").
 [[nodiscard]] QString bareFileName(const QString &backslashName);

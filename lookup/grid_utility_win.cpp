@@ -1,0 +1,7 @@
+#include "lookup_address.h"
+
+// Windows finds a program by its extension.
+QString lookup::gridUtilityFileName()
+{
+    return QStringLiteral("\\Locatron.exe");
+}
