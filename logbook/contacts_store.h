@@ -68,17 +68,14 @@ public:
     ContactsStore(const ContactsStore &) = delete;
     ContactsStore &operator=(const ContactsStore &) = delete;
 
-    // "contacts.mdb" beside the program in a build or portable folder, in the user's data folder
-    // when the program is installed (see writableDataFile).
-    [[nodiscard]] static QString defaultPath();
     [[nodiscard]] const QString &path() const { return path_; }
 
     // True when something answers at the path, false when nothing is there or the path's folder is
     // missing; any other failure of the test throws StoreError.
-    [[nodiscard]] static bool FileExists(const QString &path);
+    [[nodiscard]] static bool exists(const QString &path);
 
     // Creates the file with an empty table when it is absent; an existing file is left alone.
-    void BuildDB();
+    void create();
     // Opens and checks the file without reading or writing any record.
     void check() const;
 

@@ -48,9 +48,9 @@ private slots:
     void createsMissingFileWithTheFourTextFields()
     {
         ContactsStore store(path_);
-        QVERIFY(!ContactsStore::FileExists(path_));
-        store.BuildDB();
-        QVERIFY(ContactsStore::FileExists(path_));
+        QVERIFY(!ContactsStore::exists(path_));
+        store.create();
+        QVERIFY(ContactsStore::exists(path_));
         QCOMPARE(fixture::fieldsOf(path_),
             (QStringList {QStringLiteral("Name TEXT"), QStringLiteral("ICQ TEXT"),
                 QStringLiteral("Address TEXT"), QStringLiteral("Phone TEXT")}));
@@ -79,7 +79,7 @@ private slots:
         const QByteArray before = fixture::bytesOf(path_);
 
         ContactsStore store(path_);
-        store.BuildDB();
+        store.create();
         QStringList names;
         for (const Record &record : records)
             names << record.first();
@@ -319,7 +319,7 @@ private slots:
         const QByteArray before = fixture::bytesOf(path_);
 
         ContactsStore store(path_);
-        store.BuildDB(); // an existing file is used as it is
+        store.create(); // an existing file is used as it is
         const QList<std::function<void()>> operations {
             [&] { (void)store.callSigns(); },
             [&] { (void)store.firstMatch(QStringLiteral("K1ABC")); },
@@ -367,9 +367,9 @@ private slots:
         const QString blocked = dir_->filePath(QStringLiteral("program"));
         QVERIFY(fixture::writeBytes(blocked, "x"));
         const QString path = blocked + QStringLiteral("/contacts.mdb");
-        QVERIFY(!ContactsStore::FileExists(path));
+        QVERIFY(!ContactsStore::exists(path));
         try {
-            ContactsStore(path).BuildDB();
+            ContactsStore(path).create();
             QFAIL("reported a store that was never made");
         } catch (const StoreError &error) {
             QCOMPARE(error.title(), QStringLiteral("Error"));
@@ -399,7 +399,7 @@ private slots:
         QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
         ContactsStore store(path);
         try {
-            store.BuildDB();
+            store.create();
             (void)store.callSigns();
             QFAIL("read a file it may not read");
         } catch (const StoreError &error) {
