@@ -1,6 +1,5 @@
 #include "contacts_connection.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,58 +18,57 @@ QString systemReason(int errnoValue)
 
 } // namespace
 
-QString reasonFor(const SqliteError &error)
+StoreError unusableFile(const QString &path, StoreProblem::Cause cause, QStringList missingFields)
 {
-    QString reason;
+    StoreProblem problem;
+    problem.cause = cause;
+    problem.path = path;
+    problem.missingFields = std::move(missingFields);
+    return StoreError(std::move(problem));
+}
+
+StoreError fileError(const QString &path, const SqliteError &error, StoreProblem::Kind kind)
+{
+    using Cause = StoreProblem::Cause;
+    StoreProblem problem;
+    problem.kind = kind;
+    problem.path = path;
     switch (error.primaryCode()) {
     case SQLITE_NOTADB:
-        reason = QStringLiteral("it is not a log book database (it may be in an older or foreign format, "
-                                "such as an Access file)");
+        problem.cause = Cause::NotADatabase;
         break;
     case SQLITE_CORRUPT:
-        reason = QStringLiteral("the file is damaged");
+        problem.cause = Cause::Damaged;
         break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        reason = QStringLiteral("the file is locked by another program; close it and try again");
+        problem.cause = Cause::Locked;
         break;
     case SQLITE_READONLY:
-        reason = QStringLiteral("the file or its folder is read-only");
+        problem.cause = Cause::ReadOnly;
         break;
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        reason = QStringLiteral("access to the file is denied");
+        problem.cause = Cause::Denied;
         break;
     case SQLITE_FULL:
-        reason = QStringLiteral("the disk is full");
+        problem.cause = Cause::DiskFull;
         break;
     case SQLITE_CANTOPEN:
-        reason = QStringLiteral("the file cannot be opened");
+        problem.cause = Cause::CannotOpen;
         break;
     case SQLITE_IOERR:
-        reason = QStringLiteral("the file cannot be read or written");
+        problem.cause = Cause::CannotReadWrite;
         break;
     default:
-        reason = QStringLiteral("the database engine refused it");
+        problem.cause = Cause::Refused;
         break;
     }
-    QString detail = error.message();
-    if (error.systemErrno() != 0)
-        detail += QStringLiteral(": ") + systemReason(error.systemErrno());
-    return reason + QStringLiteral(" (") + detail + QLatin1Char(')');
-}
-
-StoreError unusableFile(const QString &path, const QString &reason)
-{
-    return StoreError(ErrorTitle,
-        QStringLiteral("The log book file \"%1\" cannot be used: %2.\n\n"
-                       "The file has been left as it is.")
-            .arg(QDir::toNativeSeparators(path), reason));
-}
-
-StoreError unusableFile(const QString &path, const SqliteError &error)
-{
-    return unusableFile(path, reasonFor(error));
+    problem.engineMessage = error.message();
+    problem.systemError = error.systemErrno();
+    if (problem.systemError != 0)
+        problem.systemMessage = systemReason(problem.systemError);
+    return StoreError(std::move(problem));
 }
 
 FileStamp stampOf(const QString &path)
@@ -99,14 +97,14 @@ SqliteDatabase ContactsStore::Connection::openExisting(const QString &path)
 {
     const QFileInfo file(path);
     if (file.isDir())
-        throw unusableFile(path, QStringLiteral("it is a folder, not a database file"));
+        throw unusableFile(path, StoreProblem::Cause::Folder);
     // A file the operator marked read-only is only ever read, whoever runs the program.
     const bool markedReadOnly = file.exists() && !(file.permissions() & QFileDevice::WriteOwner);
     try {
         return SqliteDatabase(path,
             markedReadOnly ? SqliteDatabase::OpenMode::ReadOnlyFile : SqliteDatabase::OpenMode::ExistingFile);
     } catch (const SqliteError &error) {
-        throw unusableFile(path, error);
+        throw fileError(path, error);
     }
 }
 
@@ -118,20 +116,18 @@ void ContactsStore::Connection::checkSchema(const QString &path)
         while (info.step())
             columns << info.text(0);
     } catch (const SqliteError &error) {
-        throw unusableFile(path, error);
+        throw fileError(path, error);
     }
     if (columns.isEmpty())
-        throw unusableFile(path, QStringLiteral("it has no table \"Contacts\""));
+        throw unusableFile(path, StoreProblem::Cause::NoTable);
     QStringList missing;
-    for (const Field &field : Fields) {
-        const QString name = QString::fromLatin1(field.name);
+    for (const char *field : FieldNames) {
+        const QString name = QString::fromLatin1(field);
         if (!columns.contains(name, Qt::CaseInsensitive))
-            missing << QLatin1Char('"') + name + QLatin1Char('"');
+            missing << name;
     }
     if (!missing.isEmpty())
-        throw unusableFile(path,
-            QStringLiteral("its table \"Contacts\" lacks the field(s) %1")
-                .arg(missing.join(QStringLiteral(", "))));
+        throw unusableFile(path, StoreProblem::Cause::MissingFields, missing);
 }
 
 QList<StationRecord> ContactsStore::Connection::readRecords()

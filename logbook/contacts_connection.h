@@ -13,23 +13,15 @@
 
 namespace contacts {
 
-inline const QString ErrorTitle = QStringLiteral("Error");
+// The table's fields in their order.
+inline constexpr const char *FieldNames[] = {"Name", "ICQ", "Address", "Phone"};
 
-// The fields in their order, and the words the operator sees for each in the window.
-struct Field
-{
-    const char *name;
-    const char *label;
-};
-inline constexpr Field Fields[]
-    = {{"Name", "Call Sign"}, {"ICQ", "Name"}, {"Address", "Location"}, {"Phone", "Frequency"}};
-
-// What is wrong with the file, in words an operator can act on.
-[[nodiscard]] QString reasonFor(const SqliteError &error);
-
-// The file cannot be used for the reason given; it is left as it is.
-[[nodiscard]] StoreError unusableFile(const QString &path, const QString &reason);
-[[nodiscard]] StoreError unusableFile(const QString &path, const SqliteError &error);
+// The file at the path cannot be used for the cause given (with the fields its table lacks).
+[[nodiscard]] StoreError unusableFile(
+    const QString &path, StoreProblem::Cause cause, QStringList missingFields = {});
+// The file at the path cannot be used, or made (kind), for the database engine's reason.
+[[nodiscard]] StoreError fileError(
+    const QString &path, const SqliteError &error, StoreProblem::Kind kind = StoreProblem::Kind::Unusable);
 
 // When and how large the file was last written: another program that replaces or rewrites the file
 // changes it.

@@ -2,7 +2,6 @@
 
 #include "contacts_connection.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -14,28 +13,24 @@ using namespace contacts;
 
 namespace {
 
-const QString LogBookTitle = QStringLiteral("Log Book");
-
-// Refuses a value the table cannot hold, naming the field as the operator sees it.
-void checkSize(int fieldIndex, const QString &value, const QString &whatIsKept)
+// Refuses a value the table cannot hold.
+void checkSize(int field, const QString &value, StoreProblem::Request request)
 {
     if (value.size() <= ContactsStore::FieldSize)
         return;
-    throw StoreError(LogBookTitle,
-        QStringLiteral("The %1 is %2 characters long; the log book keeps at most %3 characters "
-                       "in each field.\n\nPlease shorten it. %4")
-            .arg(QString::fromLatin1(Fields[fieldIndex].label))
-            .arg(value.size())
-            .arg(ContactsStore::FieldSize)
-            .arg(whatIsKept));
+    StoreProblem problem;
+    problem.kind = StoreProblem::Kind::TooLong;
+    problem.field = field;
+    problem.length = value.size();
+    problem.request = request;
+    throw StoreError(std::move(problem));
 }
 
 } // namespace
 
-StoreError::StoreError(QString title, QString text)
-    : std::runtime_error(text.toStdString())
-    , title_(std::move(title))
-    , text_(std::move(text))
+StoreError::StoreError(StoreProblem problem)
+    : std::runtime_error("the log book store refused a request")
+    , problem_(std::move(problem))
 {
 }
 
@@ -69,7 +64,7 @@ template <typename Operation> auto ContactsStore::withConnection(Operation opera
     } catch (const SqliteError &error) {
         // Whatever went wrong, the next request starts from a freshly opened and checked file.
         connection_.reset();
-        throw unusableFile(path_, error);
+        throw fileError(path_, error);
     }
 }
 
@@ -85,11 +80,12 @@ bool ContactsStore::exists(const QString &path)
         return true;
     if (error == std::errc::no_such_device)
         return false;
-    throw StoreError(ErrorTitle,
-        QStringLiteral("Error Number: %1\n\r %2\n\nThe log book file \"%3\" could not be "
-                       "checked; it has been left as it is.")
-            .arg(error.value())
-            .arg(QString::fromStdString(error.message()), QDir::toNativeSeparators(path)));
+    StoreProblem problem;
+    problem.kind = StoreProblem::Kind::NotChecked;
+    problem.path = path;
+    problem.systemError = error.value();
+    problem.systemMessage = QString::fromStdString(error.message());
+    throw StoreError(std::move(problem));
 }
 
 void ContactsStore::create()
@@ -107,9 +103,7 @@ void ContactsStore::create()
         const QFileInfo made(path_);
         if (made.isFile() && made.size() == 0)
             QFile::remove(path_);
-        throw StoreError(ErrorTitle,
-            QStringLiteral("The log book file \"%1\" cannot be created: %2.")
-                .arg(QDir::toNativeSeparators(path_), reasonFor(error)));
+        throw fileError(path_, error, StoreProblem::Kind::NotCreated);
     }
 }
 
@@ -153,7 +147,7 @@ void ContactsStore::append(const QString &callSign)
 
 StationRecord ContactsStore::add(const QString &callSign)
 {
-    checkSize(0, callSign, QStringLiteral("Nothing has been added."));
+    checkSize(0, callSign, StoreProblem::Request::Add);
     return withConnection([&](Connection &open) {
         SqliteTransaction transaction(open.db);
         open.keepCurrent();
@@ -171,10 +165,9 @@ StationRecord ContactsStore::add(const QString &callSign)
 // Refuses details the table cannot hold before anything is written.
 static void checkDetailSizes(const StationDetails &details)
 {
-    const QString nothingSaved = QStringLiteral("Nothing has been saved.");
-    checkSize(1, details.icq, nothingSaved);
-    checkSize(2, details.address, nothingSaved);
-    checkSize(3, details.phone, nothingSaved);
+    checkSize(1, details.icq, StoreProblem::Request::Save);
+    checkSize(2, details.address, StoreProblem::Request::Save);
+    checkSize(3, details.phone, StoreProblem::Request::Save);
 }
 
 SaveOutcome ContactsStore::save(

@@ -3,6 +3,7 @@
 #include "controls.h"
 #include "data_places.h"
 #include "host_services.h"
+#include "store_messages.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -152,7 +153,8 @@ template <typename Operation> bool LogBookWindow::withStore(Operation operation)
         operation();
         return true;
     } catch (const StoreError &error) {
-        host().messageBox(error.text(), error.title(), HostServices::MessageIcon::None);
+        const StoreMessage message = storeMessage(error.problem());
+        host().messageBox(message.text, message.title, HostServices::MessageIcon::None);
         return false;
     }
 }
