@@ -3,8 +3,8 @@
 #include "beacon_monitor_form.h"
 #include "beacon_table.h"
 #include "command_line.h"
-#include "contacts_store.h"
 #include "data_places.h"
+#include "log_book.h"
 #include "program.h"
 #include "qt_host_services.h"
 
@@ -50,7 +50,7 @@ int checkData(QApplication &app, QTextStream &out, QTextStream &errors)
         << Qt::endl;
 
     Forms::instance().Load(QStringLiteral("HL"));
-    const QString logBook = ContactsStore::defaultPath();
+    const QString logBook = logBookFilePath();
     const bool logBookThere = QFileInfo(logBook).isFile();
     out << "log book: " << logBook << (logBookThere ? "" : " (missing)") << Qt::endl;
 

@@ -229,7 +229,13 @@ void MainWindow::Command9_Click()
 void MainWindow::Command11_Click()
 {
     Command5->setFocus();
-    Forms::instance().Load(QStringLiteral("HL"));
+    // A log book about to open takes the call sign shown here; an open one keeps its own.
+    Forms &forms = Forms::instance();
+    const QString logBook = QStringLiteral("HL");
+    if (!forms.isLoaded(logBook))
+        if (FormWindow *form = forms.get(logBook))
+            form->setCallSign(Text1->text());
+    forms.Load(logBook);
 }
 
 void MainWindow::Command12_Click()

@@ -7,19 +7,60 @@
 #include <optional>
 #include <stdexcept>
 
-// A reason the log book could not do what was asked, worded for the operator. The store's file and
-// the boxes are as they were before the request.
+// Why the log book could not do what was asked; the window words it for the operator. The store's
+// file and the boxes are as they were before the request.
+struct StoreProblem
+{
+    enum class Kind {
+        Unusable, // the file is there but is not a log book that can be worked on
+        NotCreated, // the file could not be made
+        NotChecked, // whether anything is at the path could not be found out
+        TooLong, // a value is longer than its field holds
+    };
+    // What is wrong with the file (Unusable, NotCreated).
+    enum class Cause {
+        None,
+        NotADatabase,
+        Damaged,
+        Locked,
+        ReadOnly,
+        Denied,
+        DiskFull,
+        CannotOpen,
+        CannotReadWrite,
+        Refused, // any other refusal of the database engine
+        Folder, // a folder stands at the path
+        NoTable, // the file has no table "Contacts"
+        MissingFields, // the table lacks the fields named in missingFields
+    };
+    // The request a value was refused for (TooLong).
+    enum class Request { Add, Save };
+
+    Kind kind = Kind::Unusable;
+    Cause cause = Cause::None;
+    QString path;
+    // The database engine's own message (causes from the engine).
+    QString engineMessage;
+    // The system's error number and its text, when the system gave one (0 and empty otherwise).
+    int systemError = 0;
+    QString systemMessage;
+    QStringList missingFields;
+    // The refused value's field (0 call sign, 1 name, 2 location, 3 frequency), its length, and
+    // what the operator asked for.
+    int field = 0;
+    qsizetype length = 0;
+    Request request = Request::Add;
+};
+
 class StoreError : public std::runtime_error
 {
 public:
-    StoreError(QString title, QString text);
+    explicit StoreError(StoreProblem problem);
 
-    [[nodiscard]] const QString &title() const { return title_; }
-    [[nodiscard]] const QString &text() const { return text_; }
+    [[nodiscard]] const StoreProblem &problem() const { return problem_; }
 
 private:
-    QString title_;
-    QString text_;
+    StoreProblem problem_;
 };
 
 // The three values stored with a call sign, as the table holds them ("-" for an empty value).
@@ -68,17 +109,14 @@ public:
     ContactsStore(const ContactsStore &) = delete;
     ContactsStore &operator=(const ContactsStore &) = delete;
 
-    // "contacts.mdb" beside the program in a build or portable folder, in the user's data folder
-    // when the program is installed (see writableDataFile).
-    [[nodiscard]] static QString defaultPath();
     [[nodiscard]] const QString &path() const { return path_; }
 
     // True when something answers at the path, false when nothing is there or the path's folder is
     // missing; any other failure of the test throws StoreError.
-    [[nodiscard]] static bool FileExists(const QString &path);
+    [[nodiscard]] static bool exists(const QString &path);
 
     // Creates the file with an empty table when it is absent; an existing file is left alone.
-    void BuildDB();
+    void create();
     // Opens and checks the file without reading or writing any record.
     void check() const;
 

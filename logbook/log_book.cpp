@@ -1,8 +1,9 @@
 #include "log_book.h"
 
 #include "controls.h"
+#include "data_places.h"
 #include "host_services.h"
-#include "main_window.h"
+#include "store_messages.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -69,7 +70,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &captio
 
 LogBookWindow::LogBookWindow()
     : FormWindow(QStringLiteral("HL"))
-    , store_(ContactsStore::defaultPath())
+    , store_(logBookFilePath())
 {
     setWindowTitle(QStringLiteral("Log Book"));
     setWindowIcon(iconOf(QStringLiteral(":/logbook/floppy.png"), QStringLiteral(":/logbook/floppy16.png")));
@@ -152,7 +153,8 @@ template <typename Operation> bool LogBookWindow::withStore(Operation operation)
         operation();
         return true;
     } catch (const StoreError &error) {
-        host().messageBox(error.text(), error.title(), HostServices::MessageIcon::None);
+        const StoreMessage message = storeMessage(error.problem());
+        host().messageBox(message.text, message.title, HostServices::MessageIcon::None);
         return false;
     }
 }
@@ -163,12 +165,16 @@ void LogBookWindow::Form_Load()
     centreOnScreen(this);
     if (BuildDB())
         LoadDB();
-    Text1->setText(Form1()->Text1->text());
+}
+
+void LogBookWindow::setCallSign(const QString &callSign)
+{
+    Text1->setText(callSign);
 }
 
 bool LogBookWindow::BuildDB()
 {
-    return withStore([this] { store_.BuildDB(); });
+    return withStore([this] { store_.create(); });
 }
 
 void LogBookWindow::LoadDB()
@@ -344,6 +350,11 @@ bool LogBookWindow::eventFilter(QObject *watched, QEvent *event)
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
         Text1_Click();
     return FormWindow::eventFilter(watched, event);
+}
+
+QString logBookFilePath()
+{
+    return writableDataFile(QStringLiteral("\\contacts.mdb"));
 }
 
 void defineLogBookWindow()

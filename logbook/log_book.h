@@ -21,6 +21,8 @@ public:
     LogBookWindow();
 
     void Form_Load() override;
+    // A fresh window starts with the main window's call sign in its add box.
+    void setCallSign(const QString &callSign) override;
 
     // Handlers, public so tests can drive them directly.
     void cboName_Click();
@@ -85,6 +87,10 @@ private:
     };
     std::optional<Shown> shown_;
 };
+
+// The log book's file: "contacts.mdb" beside the program in a build or portable folder, in the
+// user's data folder when the program is installed (see writableDataFile).
+[[nodiscard]] QString logBookFilePath();
 
 // Registers the Log Book window "HL" with the window registry.
 void defineLogBookWindow();

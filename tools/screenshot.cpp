@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -56,6 +57,9 @@ int main(int argc, char *argv[])
              QStringLiteral("Form4"), QStringLiteral("Form5")}) {
         if (!forms.isDefined(name))
             continue;
+        // The log book opens from the main window's button, which hands it the call sign.
+        if (name == QStringLiteral("HL"))
+            main->Command11->click();
         FormWindow *form = forms.Load(name);
         if (form) {
             form->show();

@@ -9,7 +9,6 @@
 #include "contacts_store.h"
 #include "controls.h"
 #include "log_book.h"
-#include "main_window.h"
 #include "recording_host_services.h"
 #include "sqlite_database.h"
 
@@ -42,7 +41,7 @@ QString callSign(int n)
 
 void fill(const QString &path)
 {
-    ContactsStore(path).BuildDB();
+    ContactsStore(path).create();
     SqliteDatabase db(path, SqliteDatabase::OpenMode::ExistingFile);
     SqliteTransaction transaction(db);
     SqliteStatement insert(db, "INSERT INTO Contacts (Name, ICQ, Address, Phone) VALUES (?1, ?2, ?3, ?4)");
@@ -97,13 +96,11 @@ int main(int argc, char *argv[])
                                    : QDir::tempPath() + QStringLiteral("/logbook-XXXXXX"));
     auto *recorder = new RecordingHostServices(scratch.path());
     setHost(std::unique_ptr<HostServices>(recorder));
-    const QString path = ContactsStore::defaultPath();
+    const QString path = logBookFilePath();
     fill(path);
     std::printf("store of %d stations, %lld KiB\n", Stations, QFileInfo(path).size() / 1024);
 
-    defineMainWindow();
     defineLogBookWindow();
-    Forms::instance().Load(QStringLiteral("Form1"));
     const QString nearEnd = callSign(Stations - 3);
     const auto close = [] {
         if (FormWindow *open = Forms::instance().existing(QStringLiteral("HL"))) {

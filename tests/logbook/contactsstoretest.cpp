@@ -1,5 +1,6 @@
 #include "contacts_store.h"
 #include "store_fixture.h"
+#include "store_messages.h"
 
 #include <QDir>
 #include <QProcess>
@@ -15,6 +16,7 @@
 using fixture::Record;
 
 Q_DECLARE_METATYPE(QList<Record>)
+Q_DECLARE_METATYPE(StoreProblem)
 
 namespace {
 
@@ -48,9 +50,9 @@ private slots:
     void createsMissingFileWithTheFourTextFields()
     {
         ContactsStore store(path_);
-        QVERIFY(!ContactsStore::FileExists(path_));
-        store.BuildDB();
-        QVERIFY(ContactsStore::FileExists(path_));
+        QVERIFY(!ContactsStore::exists(path_));
+        store.create();
+        QVERIFY(ContactsStore::exists(path_));
         QCOMPARE(fixture::fieldsOf(path_),
             (QStringList {QStringLiteral("Name TEXT"), QStringLiteral("ICQ TEXT"),
                 QStringLiteral("Address TEXT"), QStringLiteral("Phone TEXT")}));
@@ -79,7 +81,7 @@ private slots:
         const QByteArray before = fixture::bytesOf(path_);
 
         ContactsStore store(path_);
-        store.BuildDB();
+        store.create();
         QStringList names;
         for (const Record &record : records)
             names << record.first();
@@ -280,9 +282,10 @@ private slots:
             write(tooLong);
             QFAIL("a text of 101 characters was taken");
         } catch (const StoreError &error) {
-            QVERIFY2(error.text().contains(QStringLiteral("The %1 is 101 characters long").arg(label)),
-                qPrintable(error.text()));
-            QVERIFY(error.text().contains(QStringLiteral("at most 100 characters")));
+            QVERIFY2(storeMessage(error.problem())
+                         .text.contains(QStringLiteral("The %1 is 101 characters long").arg(label)),
+                qPrintable(storeMessage(error.problem()).text));
+            QVERIFY(storeMessage(error.problem()).text.contains(QStringLiteral("at most 100 characters")));
         }
         QCOMPARE(fixture::bytesOf(path_), before);
 
@@ -319,7 +322,7 @@ private slots:
         const QByteArray before = fixture::bytesOf(path_);
 
         ContactsStore store(path_);
-        store.BuildDB(); // an existing file is used as it is
+        store.create(); // an existing file is used as it is
         const QList<std::function<void()>> operations {
             [&] { (void)store.callSigns(); },
             [&] { (void)store.firstMatch(QStringLiteral("K1ABC")); },
@@ -332,14 +335,79 @@ private slots:
                 operation();
                 QFAIL("an unusable file was used");
             } catch (const StoreError &error) {
-                QCOMPARE(error.title(), QStringLiteral("Error"));
-                QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
-                QVERIFY2(error.text().contains(path_), qPrintable(error.text()));
+                QCOMPARE(storeMessage(error.problem()).title, QStringLiteral("Error"));
+                QVERIFY2(storeMessage(error.problem()).text.contains(reason),
+                    qPrintable(storeMessage(error.problem()).text));
+                QVERIFY2(storeMessage(error.problem()).text.contains(path_),
+                    qPrintable(storeMessage(error.problem()).text));
             }
         }
         QCOMPARE(fixture::bytesOf(path_), before);
         QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
             QStringList {QStringLiteral("contacts.mdb")});
+    }
+
+    // Every refusal in the very words the operator reads, whatever part of the store found it.
+    void wordsEachRefusal_data()
+    {
+        QTest::addColumn<StoreProblem>("problem");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        using Kind = StoreProblem::Kind;
+        using Cause = StoreProblem::Cause;
+        const auto problemOf = [](Kind kind, Cause cause) {
+            StoreProblem problem;
+            problem.kind = kind;
+            problem.cause = cause;
+            problem.path = QStringLiteral("/logs/contacts.mdb");
+            return problem;
+        };
+        StoreProblem locked = problemOf(Kind::Unusable, Cause::Locked);
+        locked.engineMessage = QStringLiteral("database is locked");
+        QTest::newRow("locked")
+            << locked << "Error"
+            << "The log book file \"/logs/contacts.mdb\" cannot be used: the file is locked by "
+               "another program; close it and try again (database is locked).\n\n"
+               "The file has been left as it is.";
+        StoreProblem unopened = problemOf(Kind::NotCreated, Cause::CannotOpen);
+        unopened.engineMessage = QStringLiteral("unable to open");
+        unopened.systemError = 20;
+        unopened.systemMessage = QStringLiteral("Not a directory");
+        QTest::newRow("not created")
+            << unopened << "Error"
+            << "The log book file \"/logs/contacts.mdb\" cannot be created: the file cannot "
+               "be opened (unable to open: Not a directory).";
+        StoreProblem fields = problemOf(Kind::Unusable, Cause::MissingFields);
+        fields.missingFields = QStringList {QStringLiteral("ICQ"), QStringLiteral("Phone")};
+        QTest::newRow("missing fields")
+            << fields << "Error"
+            << "The log book file \"/logs/contacts.mdb\" cannot be used: its table "
+               "\"Contacts\" lacks the field(s) \"ICQ\", \"Phone\".\n\n"
+               "The file has been left as it is.";
+        StoreProblem unchecked = problemOf(Kind::NotChecked, Cause::None);
+        unchecked.systemError = 13;
+        unchecked.systemMessage = QStringLiteral("Permission denied");
+        QTest::newRow("not checked")
+            << unchecked << "Error"
+            << "Error Number: 13\n\r Permission denied\n\nThe log book file "
+               "\"/logs/contacts.mdb\" could not be checked; it has been left as it is.";
+        StoreProblem tooLong = problemOf(Kind::TooLong, Cause::None);
+        tooLong.field = 2;
+        tooLong.length = 101;
+        tooLong.request = StoreProblem::Request::Save;
+        QTest::newRow("too long")
+            << tooLong << "Log Book"
+            << "The Location is 101 characters long; the log book keeps at most 100 "
+               "characters in each field.\n\nPlease shorten it. Nothing has been saved.";
+    }
+    void wordsEachRefusal()
+    {
+        QFETCH(StoreProblem, problem);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        const StoreMessage message = storeMessage(problem);
+        QCOMPARE(message.title, title);
+        QCOMPARE(message.text, text);
     }
 
     void reportsAFileLockedByAnotherProgram()
@@ -353,8 +421,8 @@ private slots:
             store.append(QStringLiteral("W1AW"));
             QFAIL("wrote into a locked file");
         } catch (const StoreError &error) {
-            QVERIFY2(
-                error.text().contains(QStringLiteral("locked by another program")), qPrintable(error.text()));
+            QVERIFY2(storeMessage(error.problem()).text.contains(QStringLiteral("locked by another program")),
+                qPrintable(storeMessage(error.problem()).text));
         }
         QVERIFY(fixture::execute(other, QStringLiteral("ROLLBACK")));
         sqlite3_close(other);
@@ -367,13 +435,14 @@ private slots:
         const QString blocked = dir_->filePath(QStringLiteral("program"));
         QVERIFY(fixture::writeBytes(blocked, "x"));
         const QString path = blocked + QStringLiteral("/contacts.mdb");
-        QVERIFY(!ContactsStore::FileExists(path));
+        QVERIFY(!ContactsStore::exists(path));
         try {
-            ContactsStore(path).BuildDB();
+            ContactsStore(path).create();
             QFAIL("reported a store that was never made");
         } catch (const StoreError &error) {
-            QCOMPARE(error.title(), QStringLiteral("Error"));
-            QVERIFY2(error.text().contains(QStringLiteral("cannot be created")), qPrintable(error.text()));
+            QCOMPARE(storeMessage(error.problem()).title, QStringLiteral("Error"));
+            QVERIFY2(storeMessage(error.problem()).text.contains(QStringLiteral("cannot be created")),
+                qPrintable(storeMessage(error.problem()).text));
         }
         QCOMPARE(fixture::bytesOf(blocked), QByteArray("x"));
     }
@@ -399,11 +468,12 @@ private slots:
         QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
         ContactsStore store(path);
         try {
-            store.BuildDB();
+            store.create();
             (void)store.callSigns();
             QFAIL("read a file it may not read");
         } catch (const StoreError &error) {
-            QVERIFY2(error.text().contains(reason), qPrintable(error.text()));
+            QVERIFY2(storeMessage(error.problem()).text.contains(reason),
+                qPrintable(storeMessage(error.problem()).text));
         }
         QVERIFY(QFile::setPermissions(
             locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));

@@ -1,5 +1,4 @@
 #include "log_book.h"
-#include "main_window.h"
 #include "scratch_user_data.h"
 #include "test_environment.h"
 
@@ -50,7 +49,6 @@ private slots:
 private:
     static LogBookWindow *open()
     {
-        loadMainWindow();
         defineLogBookWindow();
         return qobject_cast<LogBookWindow *>(Forms::instance().Load(QStringLiteral("HL")));
     }

@@ -88,6 +88,16 @@ private slots:
         QVERIFY(qAbs(hl->frameGeometry().center().y() - screen.center().y()) <= 1);
     }
 
+    void anOpenLogBookKeepsItsOwnCallSign()
+    {
+        Form1()->Text1->setText(QStringLiteral("DL1ABC"));
+        LogBookWindow *hl = open();
+        typeInto("Text1", QStringLiteral("K1ABC"));
+        Form1()->Text1->setText(QStringLiteral("W1AW"));
+        QCOMPARE(open(), hl);
+        QCOMPARE(box("Text1")->text(), QStringLiteral("K1ABC"));
+    }
+
     void layoutFollowsTheDesign_data()
     {
         QTest::addColumn<QString>("name");
@@ -474,9 +484,11 @@ private:
             byte = static_cast<char>(generator.bounded(256));
         return bytes;
     }
+    // Opens the log book as the operator does, with the main window's Log Book button.
     LogBookWindow *open()
     {
-        return qobject_cast<LogBookWindow *>(Forms::instance().Load(QStringLiteral("HL")));
+        QTest::mouseClick(Form1()->findChild<QPushButton *>(QStringLiteral("Command11")), Qt::LeftButton);
+        return qobject_cast<LogBookWindow *>(Forms::instance().existing(QStringLiteral("HL")));
     }
     LogBookWindow *window() const { return Forms::instance().get<LogBookWindow>(QStringLiteral("HL")); }
     QComboBox *combo() const { return window()->findChild<QComboBox *>(QStringLiteral("cboName")); }
