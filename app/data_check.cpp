@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "contacts_store.h"
 #include "data_places.h"
+#include "log_book.h"
 #include "program.h"
 #include "qt_host_services.h"
 
@@ -43,13 +44,13 @@ int checkData(QApplication &app, QTextStream &out, QTextStream &errors)
     setHost(std::make_unique<PrintingHostServices>(errors));
     startProgram(app);
 
-    Forms::instance().Load(QStringLiteral("Form3"));
+    Forms::instance().Load(BeaconMonitor::Name);
     Form3()->Command2_Click(); // the first band, 14.100 MHz
     const int lines = Form3()->List1->count();
     out << "beacon schedule: " << lines << " lines from " << readOnlyDataFile(bands().at(0).fileName)
         << Qt::endl;
 
-    Forms::instance().Load(QStringLiteral("HL"));
+    Forms::instance().Load(LogBookWindow::Name);
     const QString logBook = ContactsStore::defaultPath();
     const bool logBookThere = QFileInfo(logBook).isFile();
     out << "log book: " << logBook << (logBookThere ? "" : " (missing)") << Qt::endl;

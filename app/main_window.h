@@ -20,6 +20,8 @@ class MainWindow : public FormWindow
 {
     Q_OBJECT
 public:
+    static inline const QString &Name = formNames::Main;
+
     MainWindow();
 
     void Form_Load() override;

@@ -10,6 +10,8 @@ class CreditsWindow : public FormWindow
 {
     Q_OBJECT
 public:
+    static inline const QString &Name = formNames::Credits;
+
     CreditsWindow();
 
     void Form_Load() override;

@@ -21,6 +21,8 @@ class BeaconMonitor : public FormWindow
 {
     Q_OBJECT
 public:
+    static inline const QString &Name = formNames::BeaconMonitor;
+
     BeaconMonitor();
 
     void Form_Load() override;

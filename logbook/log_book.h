@@ -18,6 +18,8 @@ class LogBookWindow : public FormWindow
 {
     Q_OBJECT
 public:
+    static inline const QString &Name = formNames::LogBook;
+
     LogBookWindow();
 
     void Form_Load() override;

@@ -3,9 +3,11 @@
 #include "auxiliary_windows.h"
 #include "beacon_monitor_form.h"
 #include "controls.h"
+#include "credits_window.h"
 #include "locatron_window.h"
 #include "log_book.h"
 #include "main_window.h"
+#include "map_window.h"
 #include "recording_host_services.h"
 
 #include <QApplication>
@@ -49,11 +51,11 @@ int main(int argc, char *argv[])
     Forms &forms = Forms::instance();
     MainWindow *main = loadMainWindow();
     main->Timer1_Timer();
-    bool ok = save(main, out, QStringLiteral("Form1-narrow"));
+    bool ok = save(main, out, MainWindow::Name + QStringLiteral("-narrow"));
     main->Image3_Click();
-    ok &= save(main, out, QStringLiteral("Form1-wide"));
-    for (const QString &name : {QStringLiteral("Form2"), QStringLiteral("Form3"), QStringLiteral("HL"),
-             QStringLiteral("Form4"), QStringLiteral("Form5")}) {
+    ok &= save(main, out, MainWindow::Name + QStringLiteral("-wide"));
+    for (const QString &name : {CreditsWindow::Name, BeaconMonitor::Name, LogBookWindow::Name,
+             MapWindow::TexasName, MapWindow::UsGridName}) {
         if (!forms.isDefined(name))
             continue;
         FormWindow *form = forms.Load(name);

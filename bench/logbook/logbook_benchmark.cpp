@@ -103,19 +103,19 @@ int main(int argc, char *argv[])
 
     defineMainWindow();
     defineLogBookWindow();
-    Forms::instance().Load(QStringLiteral("Form1"));
+    Forms::instance().Load(MainWindow::Name);
     const QString nearEnd = callSign(Stations - 3);
     const auto close = [] {
-        if (FormWindow *open = Forms::instance().existing(QStringLiteral("HL"))) {
+        if (FormWindow *open = Forms::instance().existing(LogBookWindow::Name)) {
             Forms::instance().unload(open);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     };
     time("logbook_open_ms", "window: open (create if absent, list, select first)", 11, close, [] {
-        Forms::instance().Load(QStringLiteral("HL"));
+        Forms::instance().Load(LogBookWindow::Name);
         QCoreApplication::processEvents();
     });
-    auto *hl = Forms::instance().get<LogBookWindow>(QStringLiteral("HL"));
+    auto *hl = Forms::instance().get<LogBookWindow>(LogBookWindow::Name);
     time(
         "logbook_select_ms", "window: select a call sign near the table's end", Rounds,
         [&] { hl->cboName->setCurrentText(nearEnd); }, [&] { hl->cboName_Click(); });

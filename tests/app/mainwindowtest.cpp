@@ -14,8 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSettings>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -305,13 +305,13 @@ private slots:
         MainWindow *form = loadMainWindow();
         defineBeaconMonitor();
         form->Command9_Click();
-        QPointer<FormWindow> monitor = Forms::instance().existing(QStringLiteral("Form3"));
+        QPointer<FormWindow> monitor = Forms::instance().existing(BeaconMonitor::Name);
         QVERIFY(monitor && monitor->isVisible());
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("minimise")});
 
         monitor->showMinimized();
         form->Command9_Click();
-        QCOMPARE(Forms::instance().existing(QStringLiteral("Form3")), monitor.data());
+        QCOMPARE(Forms::instance().existing(BeaconMonitor::Name), monitor.data());
         QVERIFY(!(monitor->windowState() & Qt::WindowMinimized));
         QCOMPARE(env.host().calls, (QStringList {QStringLiteral("minimise"), QStringLiteral("minimise")}));
     }
@@ -322,12 +322,12 @@ private slots:
         MainWindow *form = loadMainWindow();
         defineLogBookWindow();
         form->Command11_Click();
-        QPointer<FormWindow> logBook = Forms::instance().existing(QStringLiteral("HL"));
+        QPointer<FormWindow> logBook = Forms::instance().existing(LogBookWindow::Name);
         QVERIFY(logBook && logBook->isVisible());
         logBook->showMinimized();
 
         form->Command11_Click();
-        QCOMPARE(Forms::instance().existing(QStringLiteral("HL")), logBook.data());
+        QCOMPARE(Forms::instance().existing(LogBookWindow::Name), logBook.data());
         QVERIFY(logBook->windowState() & Qt::WindowMinimized);
         QCOMPARE(Forms::instance().loaded().size(), 2);
     }

@@ -5,8 +5,8 @@
 #include "lookup_address.h"
 #include "main_window.h"
 #include "monitor_driver.h"
-#include "sync_session.h"
 #include "rendering.h"
+#include "sync_session.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
@@ -86,7 +86,7 @@ BeaconMonitor *BeaconMonitorTest::open()
     env_ = std::make_unique<TestEnvironment>(QDateTime(Day, QTime(17, 3, 9)));
     loadMainWindow();
     defineBeaconMonitor();
-    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
     return monitor_;
 }
 
@@ -147,8 +147,9 @@ void BeaconMonitorTest::beaconLabelsSitOnTheMapAsDesigned()
     BeaconMonitor *monitor = open();
     QCOMPARE(monitor->beaconLabels.size(), BeaconCount);
     for (const Beacon &beacon : beacons()) {
-        auto *label = monitor->findChild<QLabel *>(beacon.labelName);
-        QVERIFY2(label, qPrintable(beacon.labelName));
+        const QString name = QStringLiteral("Beacon_") + beacon.caption;
+        auto *label = monitor->findChild<QLabel *>(name);
+        QVERIFY2(label, qPrintable(name));
         QCOMPARE(label->text(), beacon.caption);
         QCOMPARE(label->toolTip(), beacon.tooltip);
         QCOMPARE(label->geometry(),
@@ -486,10 +487,10 @@ void BeaconMonitorTest::closingDuringHoldNeverBringsTheWindowBack()
     QVERIFY(monitor->isHolding());
     QPointer<BeaconMonitor> gone(monitor);
     monitor->close();
-    QVERIFY(!Forms::instance().isLoaded(QStringLiteral("Form3")));
+    QVERIFY(!Forms::instance().isLoaded(BeaconMonitor::Name));
     QTest::qWait(400);
     QVERIFY(gone.isNull());
-    QVERIFY(!Forms::instance().existing(QStringLiteral("Form3")));
+    QVERIFY(!Forms::instance().existing(BeaconMonitor::Name));
     QCOMPARE(Form1()->List1->count(), 1);
 }
 
@@ -511,7 +512,7 @@ void BeaconMonitorTest::closingRestoresMainWindowAndReopensFresh()
     QCOMPARE(env_->host().calls.last(), QStringLiteral("restore"));
     QVERIFY(!(Form1()->windowState() & Qt::WindowMinimized));
 
-    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
     QVERIFY(monitor_ && monitor_ != monitor);
     QCOMPARE(monitor_->Label2->text(), QStringLiteral("Select Beacons to track below."));
     QCOMPARE(monitor_->List1->count(), 0);

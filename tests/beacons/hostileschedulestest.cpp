@@ -67,7 +67,7 @@ void HostileSchedulesTest::openWithSchedule(const QByteArray &text)
     env_ = std::make_unique<TestEnvironment>(QDateTime(Day, QTime(17, 3, 9)));
     loadMainWindow();
     defineBeaconMonitor();
-    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
     QVERIFY(monitor_);
     QFile file(QDir(env_->folder()).filePath(QStringLiteral("14.100.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -125,7 +125,7 @@ void HostileSchedulesTest::bandChoiceSurvivesHostileFile()
     openWithSchedule(text);
     tickAt(tick);
     tickAt(tick.addMSecs(500));
-    QVERIFY(Forms::instance().isLoaded(QStringLiteral("Form3")));
+    QVERIFY(Forms::instance().isLoaded(BeaconMonitor::Name));
     QCOMPARE(monitor_->Label2->text(), status);
     QCOMPARE(markedBeacons(), marked);
     if (status == Refused)

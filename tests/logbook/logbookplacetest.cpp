@@ -52,7 +52,7 @@ private:
     {
         loadMainWindow();
         defineLogBookWindow();
-        return qobject_cast<LogBookWindow *>(Forms::instance().Load(QStringLiteral("HL")));
+        return qobject_cast<LogBookWindow *>(Forms::instance().Load(LogBookWindow::Name));
     }
 
     std::unique_ptr<TestEnvironment> env_;
