@@ -2,6 +2,7 @@
 // Run: QT_QPA_PLATFORM=offscreen screenshot <output folder>
 #include "auxiliary_windows.h"
 #include "beacon_monitor_form.h"
+#include "clickable_label.h"
 #include "controls.h"
 #include "credits_window.h"
 #include "locatron_window.h"
@@ -52,7 +53,7 @@ int main(int argc, char *argv[])
     MainWindow *main = loadMainWindow();
     main->Timer1_Timer();
     bool ok = save(main, out, MainWindow::Name + QStringLiteral("-narrow"));
-    main->Image3_Click();
+    emit main->Image3->clicked();
     ok &= save(main, out, MainWindow::Name + QStringLiteral("-wide"));
     for (const QString &name : {CreditsWindow::Name, BeaconMonitor::Name, LogBookWindow::Name,
              MapWindow::TexasName, MapWindow::UsGridName}) {
