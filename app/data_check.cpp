@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTextStream>
 
 namespace {
@@ -45,7 +46,7 @@ int checkData(QApplication &app, QTextStream &out, QTextStream &errors)
     startProgram(app);
 
     Forms::instance().Load(BeaconMonitor::Name);
-    Form3()->Command2_Click(); // the first band, 14.100 MHz
+    Form3()->Command2->click(); // the first band, 14.100 MHz
     const int lines = Form3()->List1->count();
     out << "beacon schedule: " << lines << " lines from " << readOnlyDataFile(bands().at(0).fileName)
         << Qt::endl;

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -66,7 +67,7 @@ int main(int argc, char *argv[])
         }
         // The monitor once more with a band chosen: its button turns green.
         if (auto *monitor = qobject_cast<BeaconMonitor *>(form)) {
-            monitor->Command2_Click();
+            monitor->Command2->click();
             ok &= save(monitor, out, name + QStringLiteral("-20m"));
         }
     }

@@ -202,7 +202,7 @@ void BeaconMonitorTest::scheduleEntryFallsDueEveryHourInLocalTime()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:03:10 4U1UN\r\n0:03:20 VE8AT\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     for (int hour = 0; hour < 24; ++hour) {
         tickAt(QTime(hour, 3, 20));
         QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_VE8AT")});
@@ -220,7 +220,7 @@ void BeaconMonitorTest::laterOfTwoItemsDueAtOnceWins()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:10 CS3B\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(12, 0, 10));
     QCOMPARE(monitor->Label3->text(), QStringLiteral("CS3B"));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
@@ -230,7 +230,7 @@ void BeaconMonitorTest::secondTickOfTheSecondKeepsTheMark()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 CS3B\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(12, 0, 10));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
     // Half a second on the schedule check runs alone first: OH2B is due still and stays marked.
@@ -256,7 +256,7 @@ void BeaconMonitorTest::lateScheduleCheckMarksInTheSameHalfSecond()
     QFETCH(int, lateMs);
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 CS3B\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     if (tracking)
         tickAt(QTime(12, 0, 10));
     // The check runs late, after the moment the marking would have run in this half second: the
@@ -272,7 +272,7 @@ void BeaconMonitorTest::bandChoiceWaitsThenTracks()
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n0:00:10 VE8AT\r\n");
     writeSchedule(QStringLiteral("18.110.txt"), "0:00:00 YV5B\r\n0:00:10 4U1UN\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
 
@@ -314,10 +314,10 @@ void BeaconMonitorTest::choosingTheSameBandAgainClearsTheMark()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("21.150.txt"), "0:00:00 ZS6DN\r\n");
-    monitor->Command5_Click();
+    QTest::mouseClick(monitor->Command5, Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_ZS6DN")});
-    monitor->Command5_Click();
+    QTest::mouseClick(monitor->Command5, Qt::LeftButton);
     QVERIFY(markedBeacons().isEmpty());
     QVERIFY(monitor->Label8->isVisibleTo(monitor));
     QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: South Africa"));
@@ -330,10 +330,10 @@ void BeaconMonitorTest::missingScheduleFileIsReportedAndTheProgramGoesOn()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
 
-    monitor->Command6_Click();
+    QTest::mouseClick(monitor->Command6, Qt::LeftButton);
     QVERIFY(monitor->Label2->isVisibleTo(monitor));
     QVERIFY(monitor->Label2->text().contains(QStringLiteral("24.930.txt")));
     QVERIFY(!monitor->Label8->isVisibleTo(monitor));
@@ -347,7 +347,7 @@ void BeaconMonitorTest::missingScheduleFileIsReportedAndTheProgramGoesOn()
     tickAt(QTime(9, 0, 0));
     QVERIFY(markedBeacons().isEmpty());
     QVERIFY(monitor->Label2->text().contains(QStringLiteral("24.930.txt")));
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(10, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
     QCOMPARE(monitor->Label2->text(), QStringLiteral("Tracking 20 m Beacons"));
@@ -357,7 +357,7 @@ void BeaconMonitorTest::fileWithBareLineFeedsMarksNothing()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("28.200.txt"), "0:00:40 4U1UN\n0:00:50 VE8AT\n");
-    monitor->Command7_Click();
+    QTest::mouseClick(monitor->Command7, Qt::LeftButton);
     QCOMPARE(monitor->List1->count(), 1);
     tickAt(QTime(8, 0, 40));
     QVERIFY(!monitor->Label8->isVisibleTo(monitor));
@@ -498,7 +498,7 @@ void BeaconMonitorTest::closingRestoresMainWindowAndReopensFresh()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     monitor->Command3->setFocus();
     env_->host().setMainWindowState(HostServices::MainWindowState::Minimised);
@@ -551,7 +551,7 @@ void BeaconMonitorTest::coloredButtonsShowTheirColourExactly()
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
     if (chooseIt)
-        monitor->Command2_Click();
+        QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     auto *shown = monitor->findChild<QPushButton *>(button);
     QVERIFY(shown);
 

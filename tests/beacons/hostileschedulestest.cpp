@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 // The beacon monitor given schedule files that are not schedules: binary data, huge lines, huge
@@ -73,7 +74,7 @@ void HostileSchedulesTest::openWithSchedule(const QByteArray &text)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(text), text.size());
     file.close();
-    monitor_->Command2_Click();
+    QTest::mouseClick(monitor_->Command2, Qt::LeftButton);
 }
 
 void HostileSchedulesTest::tickAt(const QTime &time)
@@ -136,7 +137,7 @@ void HostileSchedulesTest::bandChoiceSurvivesHostileFile()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("0:00:50 CS3B\r\n");
     file.close();
-    monitor_->Command2_Click();
+    QTest::mouseClick(monitor_->Command2, Qt::LeftButton);
     QCOMPARE(monitor_->List1->count(), 1);
     tickAt(QTime(1, 0, 50));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
