@@ -24,13 +24,6 @@ public:
 
     void Form_Load() override;
 
-    // Handlers, public so tests can drive them directly.
-    void cboName_Click();
-    void cmdNew_Click();
-    void cmdSave_Click();
-    void cmdDelete_Click();
-    void Text1_Click();
-
     // The store's routines the window runs.
     bool BuildDB();
     void LoadDB();
@@ -59,6 +52,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Click handlers: tests and people click the controls.
+    void cboName_Click();
+    void cmdNew_Click();
+    void cmdSave_Click();
+    void cmdDelete_Click();
+    void Text1_Click();
+
     void buildDetailsFrame();
     void buildAddFrame();
     void selectFirst();

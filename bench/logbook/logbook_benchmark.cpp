@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -118,18 +119,19 @@ int main(int argc, char *argv[])
     auto *hl = Forms::instance().get<LogBookWindow>(LogBookWindow::Name);
     time(
         "logbook_select_ms", "window: select a call sign near the table's end", Rounds,
-        [&] { hl->cboName->setCurrentText(nearEnd); }, [&] { hl->cboName_Click(); });
+        [&] { hl->cboName->setCurrentText(nearEnd); },
+        [&] { emit hl->cboName->activated(hl->cboName->currentIndex()); });
     int added = 0;
     time(
         "logbook_add_ms", "window: Add", Rounds,
-        [&] { hl->Text1->setText(QStringLiteral("ZZ%1ZZ").arg(added++)); }, [&] { hl->cmdNew_Click(); });
+        [&] { hl->Text1->setText(QStringLiteral("ZZ%1ZZ").arg(added++)); }, [&] { hl->cmdNew->click(); });
     time(
         "logbook_save_ms", "window: Save", Rounds,
-        [&] { hl->txtTel->setText(QStringLiteral("21.0%1").arg(added++)); }, [&] { hl->cmdSave_Click(); });
+        [&] { hl->txtTel->setText(QStringLiteral("21.0%1").arg(added++)); }, [&] { hl->cmdSave->click(); });
     int deleted = Stations;
     time(
         "logbook_delete_ms", "window: Delete", Rounds,
-        [&] { hl->cboName->setCurrentText(callSign(--deleted)); }, [&] { hl->cmdDelete_Click(); });
+        [&] { hl->cboName->setCurrentText(callSign(--deleted)); }, [&] { hl->cmdDelete->click(); });
     const int listed = hl->cboName->count();
     close();
 
