@@ -15,13 +15,16 @@ public:
     CreditsWindow();
 
     void Form_Load() override;
-    void Command1_Click();
 
     QLabel *Image1 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
+
+private:
+    // Click handler: tests and people click the button.
+    void Command1_Click();
 };
 
 // The credits text, three lines naming who wrote the program.
