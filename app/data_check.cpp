@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTextStream>
 
 namespace {
@@ -43,13 +44,13 @@ int checkData(QApplication &app, QTextStream &out, QTextStream &errors)
     setHost(std::make_unique<PrintingHostServices>(errors));
     startProgram(app);
 
-    Forms::instance().Load(QStringLiteral("Form3"));
-    Form3()->Command2_Click(); // the first band, 14.100 MHz
+    Forms::instance().Load(BeaconMonitor::Name);
+    Form3()->Command2->click(); // the first band, 14.100 MHz
     const int lines = Form3()->List1->count();
     out << "beacon schedule: " << lines << " lines from " << readOnlyDataFile(bands().at(0).fileName)
         << Qt::endl;
 
-    Forms::instance().Load(QStringLiteral("HL"));
+    Forms::instance().Load(LogBookWindow::Name);
     const QString logBook = logBookFilePath();
     const bool logBookThere = QFileInfo(logBook).isFile();
     out << "log book: " << logBook << (logBookThere ? "" : " (missing)") << Qt::endl;

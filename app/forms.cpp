@@ -135,7 +135,7 @@ void Forms::reset()
 
 void applyMainWindowState(HostServices::MainWindowState state)
 {
-    FormWindow *main = Forms::instance().existing(QStringLiteral("Form1"));
+    FormWindow *main = Forms::instance().existing(formNames::Main);
     if (!main)
         return;
     if (state == HostServices::MainWindowState::Minimised)

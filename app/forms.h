@@ -10,6 +10,17 @@
 
 #include <functional>
 
+// The windows' names, by which they open each other without knowing each other's classes. The
+// main window is the first loaded, and its closing ends the program.
+namespace formNames {
+inline const QString Main = QStringLiteral("Form1");
+inline const QString Credits = QStringLiteral("Form2");
+inline const QString BeaconMonitor = QStringLiteral("Form3");
+inline const QString TexasMap = QStringLiteral("Form4");
+inline const QString UsGridMap = QStringLiteral("Form5");
+inline const QString LogBook = QStringLiteral("HL");
+} // namespace formNames
+
 // A top-level window of the program. Each window class has one global instance, reached by its
 // name through Forms; the instance runs Form_Load once when loaded and Form_QueryUnload on every
 // close request, then is discarded so the next reference creates a fresh one.

@@ -8,6 +8,7 @@
 #include "time_servers.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
+#include "window_style.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,15 +32,14 @@ constexpr int DesignedBorders = 90; // twips
 } // namespace
 
 MainWindow::MainWindow()
-    : FormWindow(QStringLiteral("Form1"))
+    : FormWindow(Name)
     , clockFormat_(clockFormat(regionalLocale()))
 {
     setWindowTitle(QStringLiteral("Sparvane"));
     setWindowIcon(programIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(FixedWindowFlags);
     setAutoFillBackground(true);
-    setColours(this, QColor(0xFF, 0xFF, 0xFF), QColor(0x80, 0x80, 0x80));
+    setColours(this, colours::White, colours::Grey);
 
     buildBackground();
     buildClockArea();
@@ -208,7 +208,7 @@ void MainWindow::Command8_Click()
     Command5->setFocus();
     // The credits box has no title bar and no taskbar button: once another window covers it, "?"
     // is the only way back to it, so an open box comes to the front with the focus.
-    if (FormWindow *credits = openForm(QStringLiteral("Form2"))) {
+    if (FormWindow *credits = openForm(formNames::Credits)) {
         credits->raise();
         credits->activateWindow();
     }
@@ -218,7 +218,7 @@ void MainWindow::Command9_Click()
 {
     Command4->setFocus();
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
-    FormWindow *monitor = Forms::instance().Load(QStringLiteral("Form3"));
+    FormWindow *monitor = Forms::instance().Load(formNames::BeaconMonitor);
     if (!monitor)
         return;
     monitor->show();
@@ -231,7 +231,7 @@ void MainWindow::Command11_Click()
     Command5->setFocus();
     // A log book about to open takes the call sign shown here; an open one keeps its own.
     Forms &forms = Forms::instance();
-    const QString logBook = QStringLiteral("HL");
+    const QString logBook = formNames::LogBook;
     if (!forms.isLoaded(logBook))
         if (FormWindow *form = forms.get(logBook))
             form->setCallSign(Text1->text());
@@ -241,14 +241,14 @@ void MainWindow::Command11_Click()
 void MainWindow::Command12_Click()
 {
     Command4->setFocus();
-    openForm(QStringLiteral("Form4"));
+    openForm(formNames::TexasMap);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 
 void MainWindow::Command13_Click()
 {
     Command4->setFocus();
-    openForm(QStringLiteral("Form5"));
+    openForm(formNames::UsGridMap);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 
@@ -322,16 +322,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 MainWindow *Form1()
 {
-    return Forms::instance().get<MainWindow>(QStringLiteral("Form1"));
+    return Forms::instance().get<MainWindow>(MainWindow::Name);
 }
 
 void defineMainWindow()
 {
-    Forms::instance().define(QStringLiteral("Form1"), [] { return new MainWindow; });
+    Forms::instance().define(MainWindow::Name, [] { return new MainWindow; });
 }
 
 MainWindow *loadMainWindow()
 {
     defineMainWindow();
-    return qobject_cast<MainWindow *>(Forms::instance().Load(QStringLiteral("Form1")));
+    return qobject_cast<MainWindow *>(Forms::instance().Load(MainWindow::Name));
 }

@@ -20,6 +20,8 @@ class MainWindow : public FormWindow
 {
     Q_OBJECT
 public:
+    static inline const QString &Name = formNames::Main;
+
     MainWindow();
 
     void Form_Load() override;
@@ -29,9 +31,12 @@ public:
     void Command5_Click();
     void CloseAll();
 
-    // Handlers, public so tests can drive them directly.
+    // The timer ticks, public so tests can drive them at a chosen moment.
     void Timer1_Timer();
     void Timer2_Timer();
+
+private:
+    // Click handlers: tests and people click the controls.
     void Image3_Click();
     void check1_Click();
     void Command6_Click();
@@ -49,6 +54,7 @@ public:
     void Command10_Click();
     void chkPrecise_Click();
 
+public:
     // The controls, named as in the design.
     QLabel *Label1_0 = nullptr;
     QLabel *Label1_1 = nullptr;

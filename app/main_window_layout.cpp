@@ -4,6 +4,7 @@
 #include "clickable_label.h"
 #include "controls.h"
 #include "lookup_address.h"
+#include "window_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,27 +16,11 @@
 
 namespace {
 
-const QColor Yellow(0xFF, 0xFF, 0x00);
+using colours::Black;
+using colours::LightGrey;
+using colours::White;
+using colours::Yellow;
 const QColor LinkGreen(0x80, 0xFF, 0x80);
-const QColor White(0xFF, 0xFF, 0xFF);
-const QColor Black(0x00, 0x00, 0x00);
-const QColor LightGrey(0xE0, 0xE0, 0xE0);
-
-QFont tahoma(qreal size, bool bold = false, bool underline = false)
-{
-    return designFont(QStringLiteral("Tahoma"), size, bold, underline);
-}
-
-QPushButton *makeButton(
-    QWidget *parent, const char *name, const QString &caption, QRect geometry, const QString &tooltip = {})
-{
-    auto *button = placeChild<QPushButton>(parent, name, geometry);
-    button->setText(caption);
-    button->setFont(tahoma(8.25, true));
-    button->setToolTip(tooltip);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QLineEdit *makeTimeBox(QWidget *parent, const char *name, QRect geometry)
 {
@@ -80,7 +65,7 @@ void MainWindow::buildBackground()
     new Shape(this, "Shape4", twipsRect(2535, 600, 375, 390), LightGrey, QColor(0x00, 0xC0, 0x00));
     new Shape(this, "Shape1", twipsRect(45, 1380, 2940, 765), White, std::nullopt);
     new Shape(this, "Shape8", twipsRect(105, 1755, 1050, 330), LightGrey, Black);
-    new Shape(this, "Shape11", twipsRect(1230, 1755, 780, 330), QColor(0x40, 0x40, 0x40), std::nullopt);
+    new Shape(this, "Shape11", twipsRect(1230, 1755, 780, 330), colours::DarkGrey, std::nullopt);
     new Shape(this, "Shape5", twipsRect(2055, 1755, 870, 330), LightGrey, Black);
     new Shape(this, "Shape10", twipsRect(45, 2175, 2940, 375), White, Black);
     new Shape(this, "Shape2", twipsRect(3075, 45, 3135, 1905), White, std::nullopt);
@@ -125,7 +110,7 @@ void MainWindow::buildToolsArea()
     Text1->setText(QStringLiteral("N0CALL"));
     Text1->setAlignment(Qt::AlignCenter);
     Text1->setFont(tahoma(9, true));
-    setColours(Text1, QColor(0x00, 0x00, 0xFF), LightGrey);
+    setColours(Text1, colours::Blue, LightGrey);
     Command11 = makeButton(this, "Command11", QStringLiteral("Log Book"), twipsRect(150, 1800, 975, 255));
     Label10 = makeLink(this, "Label10", lookup::Qrz, twipsRect(1230, 1815, 795, 270),
         QStringLiteral("Click to Choose Call Sign Search engine."), Yellow, tahoma(8.25, true));

@@ -27,7 +27,7 @@ MainWindow *startProgram(QApplication &app)
 
     // Logging off or shutting down closes the main window like any other close request.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] {
-        if (FormWindow *main = Forms::instance().existing(QStringLiteral("Form1")))
+        if (FormWindow *main = Forms::instance().existing(MainWindow::Name))
             main->close();
     });
 

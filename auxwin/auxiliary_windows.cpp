@@ -6,7 +6,7 @@
 void defineAuxiliaryWindows()
 {
     Forms &forms = Forms::instance();
-    forms.define(QStringLiteral("Form2"), [] { return new CreditsWindow; });
-    forms.define(QStringLiteral("Form4"), [] { return new MapWindow(texasMapDesign()); });
-    forms.define(QStringLiteral("Form5"), [] { return new MapWindow(usGridMapDesign()); });
+    forms.define(CreditsWindow::Name, [] { return new CreditsWindow; });
+    forms.define(MapWindow::TexasName, [] { return new MapWindow(texasMapDesign()); });
+    forms.define(MapWindow::UsGridName, [] { return new MapWindow(usGridMapDesign()); });
 }

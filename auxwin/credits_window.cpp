@@ -1,9 +1,9 @@
 #include "credits_window.h"
 
 #include "controls.h"
+#include "window_style.h"
 
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 
 namespace {
@@ -19,22 +19,18 @@ QString creditsText()
 }
 
 CreditsWindow::CreditsWindow()
-    : FormWindow(QStringLiteral("Form2"))
+    : FormWindow(Name)
 {
     setWindowTitle(QStringLiteral("UTC Time"));
     // No title bar or border, and no taskbar button of its own.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(twips(2655), twips(1215));
     // Only the window's own back colour: the button keeps the system face.
-    QPalette back = palette();
-    back.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0x00));
-    setPalette(back);
-    setAutoFillBackground(true);
+    fillBackground(this, QColor(0xC0, 0xC0, 0x00));
 
     Image1
         = makePicture(this, "Image1", twipsRect(-15, 0, 2670, 1215), QStringLiteral(":/pictures/tile.png"));
-    Label2 = makeLabel(
-        this, "Label2", QString(), twipsRect(105, 75, 2445, 720), QColor(0x00, 0x00, 0x00), font());
+    Label2 = makeLabel(this, "Label2", QString(), twipsRect(105, 75, 2445, 720), colours::Black, font());
     Label1 = makeLabel(this, "Label1", creditsText(), twipsRect(165, 135, 2325, 630),
         QColor(0xFF, 0xFF, 0x80), msSansSerifBold());
     Label1->setWordWrap(true);

@@ -10,16 +10,21 @@ class CreditsWindow : public FormWindow
 {
     Q_OBJECT
 public:
+    static inline const QString &Name = formNames::Credits;
+
     CreditsWindow();
 
     void Form_Load() override;
-    void Command1_Click();
 
     QLabel *Image1 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
+
+private:
+    // Click handler: tests and people click the button.
+    void Command1_Click();
 };
 
 // The credits text, three lines naming who wrote the program.

@@ -1,21 +1,21 @@
 #include "map_window.h"
 
 #include "controls.h"
+#include "window_style.h"
 
 #include <QIcon>
 #include <QLabel>
-#include <QPalette>
 
 MapWindow::Design texasMapDesign()
 {
-    return {QStringLiteral("Form4"), QStringLiteral("Texas Map"), QSize(8475, 6900), QColor(0x40, 0x40, 0x40),
+    return {MapWindow::TexasName, QStringLiteral("Texas Map"), QSize(8475, 6900), colours::DarkGrey,
         QRect(15, 15, 8445, 6870), QStringLiteral(":/auxwin/texas_map.png")};
 }
 
 MapWindow::Design usGridMapDesign()
 {
-    return {QStringLiteral("Form5"), QStringLiteral("US Grid Square Map"), QSize(13815, 8910),
-        QColor(0x00, 0x00, 0x00), QRect(-210, -165, 14325, 9180), QStringLiteral(":/auxwin/us_grid_map.png")};
+    return {MapWindow::UsGridName, QStringLiteral("US Grid Square Map"), QSize(13815, 8910), colours::Black,
+        QRect(-210, -165, 14325, 9180), QStringLiteral(":/auxwin/us_grid_map.png")};
 }
 
 MapWindow::MapWindow(const Design &design)
@@ -23,13 +23,9 @@ MapWindow::MapWindow(const Design &design)
 {
     setWindowTitle(design.caption);
     setWindowIcon(programIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(FixedWindowFlags);
     setFixedSize(twips(design.clientTwips.width()), twips(design.clientTwips.height()));
-    QPalette back = palette();
-    back.setColor(QPalette::Window, design.backColour);
-    setPalette(back);
-    setAutoFillBackground(true);
+    fillBackground(this, design.backColour);
 
     const QRect at = design.pictureTwips;
     Image1 = makePicture(

@@ -21,6 +21,9 @@ public:
         QString picture;
     };
 
+    static inline const QString &TexasName = formNames::TexasMap;
+    static inline const QString &UsGridName = formNames::UsGridMap;
+
     explicit MapWindow(const Design &design);
 
     void Form_Load() override;

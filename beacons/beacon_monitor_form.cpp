@@ -10,6 +10,7 @@
 #include "sync_session.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
+#include "window_style.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,18 +29,13 @@ constexpr int ClientHeight = 5775; // twips
 constexpr int ScheduleCheckLagMs = 5;
 constexpr int MarkingLagMs = 9;
 
-const QColor White(0xFF, 0xFF, 0xFF);
-const QColor Black(0x00, 0x00, 0x00);
+using colours::Black;
+using colours::ButtonGrey;
+using colours::Cyan;
+using colours::White;
 const QColor IdleBeacon(0xC0, 0x00, 0x00);
 const QColor Green(0x00, 0xFF, 0x00);
-const QColor ButtonGrey(0xC0, 0xC0, 0xC0);
-const QColor Cyan(0x00, 0xFF, 0xFF);
-const QColor WindowGrey(0x40, 0x40, 0x40);
-
-QFont tahoma(qreal size, bool bold = true, bool underline = false)
-{
-    return designFont(QStringLiteral("Tahoma"), size, bold, underline);
-}
+const QColor &WindowGrey = colours::DarkGrey;
 
 QLabel *centredLabel(QWidget *parent, const char *name, const QString &text, QRect geometry,
     const QColor &colour, const QFont &font, std::optional<QColor> background = std::nullopt)
@@ -57,14 +53,13 @@ void setBeaconLook(QLabel *label, bool transmitting)
 } // namespace
 
 BeaconMonitor::BeaconMonitor()
-    : FormWindow(QStringLiteral("Form3"))
+    : FormWindow(Name)
     , tracker_(new BeaconTracker(this))
     , clockFormat_(clockFormat(regionalLocale()))
 {
     setWindowTitle(QStringLiteral("NCDXF/IARU Beacon Transmission Monitor"));
     setWindowIcon(programIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(FixedWindowFlags);
     setAutoFillBackground(true);
     setColours(this, White, WindowGrey);
     setFixedSize(twips(ClientWidth), twips(ClientHeight));
@@ -108,8 +103,8 @@ void BeaconMonitor::buildMap()
     for (const Beacon &beacon : beacons()) {
         const QRect at = beacon.position;
         QLabel *label = centredLabel(this, "", beacon.caption,
-            twipsRect(at.x(), at.y(), at.width(), at.height()), White, tahoma(9), IdleBeacon);
-        label->setObjectName(beacon.labelName);
+            twipsRect(at.x(), at.y(), at.width(), at.height()), White, tahoma(9, true), IdleBeacon);
+        label->setObjectName(QStringLiteral("Beacon_") + beacon.caption);
         label->setToolTip(beacon.tooltip);
         beaconLabels << label;
     }
@@ -118,15 +113,16 @@ void BeaconMonitor::buildMap()
 void BeaconMonitor::buildStatusArea()
 {
     Label6 = makeLabel(
-        this, "Label6", QString(), twipsRect(90, 5025, 2310, 240), QColor(0xFF, 0xFF, 0xC0), tahoma(9));
+        this, "Label6", QString(), twipsRect(90, 5025, 2310, 240), colours::PaleYellow, tahoma(9, true));
     Label7 = makeLabel(
-        this, "Label7", QStringLiteral("UTC Time"), twipsRect(900, 4170, 900, 195), Cyan, tahoma(9));
-    Label1 = centredLabel(this, "Label1", QString(), twipsRect(60, 4425, 2415, 195), Cyan, tahoma(9));
-    Label4 = centredLabel(
-        this, "Label4", QString(), twipsRect(3113, 4800, 1965, 210), QColor(0xC0, 0xFF, 0xC0), tahoma(8.25));
-    Label2 = centredLabel(this, "Label2", QString(), twipsRect(2618, 5025, 2955, 255), White, tahoma(8.25));
+        this, "Label7", QStringLiteral("UTC Time"), twipsRect(900, 4170, 900, 195), Cyan, tahoma(9, true));
+    Label1 = centredLabel(this, "Label1", QString(), twipsRect(60, 4425, 2415, 195), Cyan, tahoma(9, true));
+    Label4 = centredLabel(this, "Label4", QString(), twipsRect(3113, 4800, 1965, 210),
+        QColor(0xC0, 0xFF, 0xC0), tahoma(8.25, true));
+    Label2 = centredLabel(
+        this, "Label2", QString(), twipsRect(2618, 5025, 2955, 255), White, tahoma(8.25, true));
     Label8 = centredLabel(this, "Label8", QStringLiteral("waiting . . ."), twipsRect(3338, 5040, 1515, 195),
-        White, tahoma(8.25));
+        White, tahoma(8.25, true));
     Label8->hide();
     Label5 = centredLabel(this, "Label5", QString(), twipsRect(5610, 60, 2520, 210), White,
         tahoma(8.25, false), QColor(0x00, 0x00, 0x80));
@@ -134,10 +130,10 @@ void BeaconMonitor::buildStatusArea()
 
     Command3 = placeChild<QPushButton>(this, "Command3", twipsRect(6855, 300, 1185, 285));
     Command3->setText(QStringLiteral("Time Sync."));
-    Command3->setFont(tahoma(9));
+    Command3->setFont(tahoma(9, true));
     Command3->setToolTip(QStringLiteral("Internet connection is required."));
     Command3->setAutoDefault(false);
-    setButtonFace(Command3, QColor(0xE0, 0xE0, 0xE0));
+    setButtonFace(Command3, colours::LightGrey);
 
     Label9 = placeChild<ClickableLabel>(this, "Label9", twipsRect(5535, 1530, 2505, 240));
     Label9->setText(QStringLiteral("International Beacon Project"));
@@ -145,20 +141,21 @@ void BeaconMonitor::buildStatusArea()
     Label9->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Label9->setCursor(Qt::UpArrowCursor);
     Label9->setToolTip(lookup::beaconProjectAddress());
-    setColours(Label9, QColor(0x00, 0x00, 0xFF));
+    setColours(Label9, colours::Blue);
 }
 
 void BeaconMonitor::buildBandArea()
 {
     const int buttonLefts[BandCount] = {270, 1920, 3435, 5025, 6615};
     const int labelLefts[BandCount] = {945, 2595, 4125, 5715, 7305};
+    const char *buttonNames[BandCount] = {"Command2", "Command4", "Command5", "Command6", "Command7"};
     const char *labelNames[BandCount] = {"Label10", "Label11", "Label12", "Label13", "Label14"};
     QLabel **frequencyLabels[BandCount] = {&Label10, &Label11, &Label12, &Label13, &Label14};
     QPushButton **buttons[BandCount] = {&Command2, &Command4, &Command5, &Command6, &Command7};
     for (int b = 0; b < BandCount; ++b) {
         const Band &band = bands().at(b);
-        auto *button = placeChild<QPushButton>(this, "", twipsRect(buttonLefts[b], 5355, 645, 345));
-        button->setObjectName(band.button);
+        auto *button
+            = placeChild<QPushButton>(this, buttonNames[b], twipsRect(buttonLefts[b], 5355, 645, 345));
         button->setText(band.caption);
         button->setFont(designFont(QStringLiteral("MS Sans Serif"), 8.25, true));
         button->setAutoDefault(false);
@@ -166,7 +163,7 @@ void BeaconMonitor::buildBandArea()
         *buttons[b] = button;
         bandButtons_ << button;
         *frequencyLabels[b] = makeLabel(this, labelNames[b], band.frequency,
-            twipsRect(labelLefts[b], 5400, 720, 270), QColor(0xE0, 0xE0, 0xE0), tahoma(9.75));
+            twipsRect(labelLefts[b], 5400, 720, 270), colours::LightGrey, tahoma(9.75, true));
     }
 }
 
@@ -175,10 +172,10 @@ void BeaconMonitor::buildHiddenControls()
     // The check boxes and the focus sink lie below the client area, where nobody sees them.
     const QRect checkPlaces[BandCount] = {twipsRect(630, 6210, 1005, 240), twipsRect(2430, 6165, 1005, 240),
         twipsRect(4005, 6135, 1005, 240), twipsRect(5625, 6135, 1005, 240), twipsRect(7020, 6120, 1005, 240)};
+    const char *checkNames[BandCount] = {"Check1", "Check2", "Check3", "Check4", "Check5"};
     QCheckBox **checks[BandCount] = {&Check1, &Check2, &Check3, &Check4, &Check5};
     for (int b = 0; b < BandCount; ++b) {
-        auto *check = placeChild<QCheckBox>(this, "", checkPlaces[b]);
-        check->setObjectName(bands().at(b).checkBox);
+        auto *check = placeChild<QCheckBox>(this, checkNames[b], checkPlaces[b]);
         check->setText(bands().at(b).frequency);
         check->setFont(designFont(QStringLiteral("MS Sans Serif"), 9.75, true));
         setColours(check, ButtonGrey, WindowGrey);
@@ -186,7 +183,7 @@ void BeaconMonitor::buildHiddenControls()
         bandChecks_ << check;
     }
     Label3 = makeLabel(
-        this, "Label3", QStringLiteral("Label3"), twipsRect(3900, 705, 840, 225), White, tahoma(9));
+        this, "Label3", QStringLiteral("Label3"), twipsRect(3900, 705, 840, 225), White, tahoma(9, true));
     Label3->hide();
     List1 = placeChild<QListWidget>(this, "List1", twipsRect(3990, 450, 660, 255));
     List1->hide();
@@ -339,10 +336,10 @@ void BeaconMonitor::Command7_Click()
 
 BeaconMonitor *Form3()
 {
-    return Forms::instance().get<BeaconMonitor>(QStringLiteral("Form3"));
+    return Forms::instance().get<BeaconMonitor>(BeaconMonitor::Name);
 }
 
 void defineBeaconMonitor()
 {
-    Forms::instance().define(QStringLiteral("Form3"), [] { return new BeaconMonitor; });
+    Forms::instance().define(BeaconMonitor::Name, [] { return new BeaconMonitor; });
 }

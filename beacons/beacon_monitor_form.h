@@ -21,6 +21,8 @@ class BeaconMonitor : public FormWindow
 {
     Q_OBJECT
 public:
+    static inline const QString &Name = formNames::BeaconMonitor;
+
     BeaconMonitor();
 
     void Form_Load() override;
@@ -36,17 +38,10 @@ public:
     // How long a successful synchronisation stays on show (3 s; tests shorten it).
     void setSyncHoldSeconds(double seconds) { syncHoldSeconds_ = seconds; }
 
-    // Handlers, public so tests can drive them directly.
+    // The timer ticks, public so tests can drive them at a chosen moment.
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
-    void Command5_Click();
-    void Command6_Click();
-    void Command7_Click();
-    void Label9_Click();
 
     // The controls, named as in the design.
     QLabel *Image1 = nullptr;
@@ -84,6 +79,15 @@ public:
     QTimer *Timer3 = nullptr;
 
 private:
+    // Click handlers: tests and people click the controls.
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void Command6_Click();
+    void Command7_Click();
+    void Label9_Click();
+
     void buildMap();
     void buildStatusArea();
     void buildBandArea();

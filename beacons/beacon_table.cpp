@@ -6,17 +6,15 @@ Beacon beacon(const char *caption, const char *callSign, const char *place, QRec
 {
     const QString shown = QString::fromLatin1(caption);
     const QString where = QString::fromLatin1(place);
-    return {QStringLiteral("Beacon_") + shown, shown, QString::fromLatin1(callSign), where,
-        QStringLiteral("Location: ") + where, position};
+    return {shown, QString::fromLatin1(callSign), where, QStringLiteral("Location: ") + where, position};
 }
 
-Band band(const char *button, const char *metres, const char *frequency, const char *checkBox)
+Band band(const char *metres, const char *frequency)
 {
     const QString m = QString::fromLatin1(metres);
     const QString f = QString::fromLatin1(frequency);
-    return {QString::fromLatin1(button), m + QStringLiteral(" m"), f,
-        QStringLiteral("Tracking %1 m Beacons").arg(m), QStringLiteral("Tune to %1 cw").arg(f),
-        QStringLiteral("\\%1.txt").arg(f), QString::fromLatin1(checkBox)};
+    return {m + QStringLiteral(" m"), f, QStringLiteral("Tracking %1 m Beacons").arg(m),
+        QStringLiteral("Tune to %1 cw").arg(f), QStringLiteral("\\%1.txt").arg(f)};
 }
 
 } // namespace
@@ -55,11 +53,11 @@ int beaconAtSlot(int band, int slot)
 const QList<Band> &bands()
 {
     static const QList<Band> table {
-        band("Command2", "20", "14.100", "Check1"),
-        band("Command4", "17", "18.110", "Check2"),
-        band("Command5", "15", "21.150", "Check3"),
-        band("Command6", "12", "24.930", "Check4"),
-        band("Command7", "10", "28.200", "Check5"),
+        band("20", "14.100"),
+        band("17", "18.110"),
+        band("15", "21.150"),
+        band("12", "24.930"),
+        band("10", "28.200"),
     };
     return table;
 }

@@ -7,7 +7,6 @@
 // One station of the NCDXF/IARU beacon network as the monitor shows it on the map.
 struct Beacon
 {
-    QString labelName; // the label's name on the map, "Beacon_" and the shown caption
     QString caption; // what the label shows
     QString callSign; // what a schedule entry must name to mark this label
     QString tooltip;
@@ -30,13 +29,11 @@ constexpr int SlotSeconds = 10;
 // One of the five bands the monitor can follow.
 struct Band
 {
-    QString button; // the band button's name
-    QString caption; // the band button's caption
+    QString caption; // the band's name in metres, as its button shows it
     QString frequency; // MHz with three decimals, as the label beside the button shows it
     QString status; // the status line while the band is tracked
     QString tuningHint; // shown under the map
     QString fileName; // schedule file in the program's folder, with a leading backslash
-    QString checkBox; // the check box that records the choice
 };
 
 constexpr int BandCount = 5;

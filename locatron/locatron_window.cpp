@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "place_texts.h"
+#include "window_style.h"
 #include "world_map_view.h"
 
 #include <QLabel>
@@ -16,16 +17,11 @@ constexpr int ClientHeight = 500;
 constexpr int Margin = 15;
 constexpr int MapBottom = 12 + 349;
 
-const QColor WindowGrey(0x40, 0x40, 0x40);
-const QColor Heading(0xE0, 0xE0, 0xE0);
-const QColor Info(0xFF, 0xFF, 0xC0);
+const QColor &WindowGrey = colours::DarkGrey;
+const QColor &Heading = colours::LightGrey;
+const QColor &Info = colours::PaleYellow;
 const QColor Problem(0xFF, 0xA0, 0xA0);
-const QColor PathText(0x00, 0xFF, 0xFF);
-
-QFont tahoma(qreal points, bool bold = true)
-{
-    return designFont(QStringLiteral("Tahoma"), points, bold);
-}
+const QColor &PathText = colours::Cyan;
 
 const QString HomePrompt = QStringLiteral("Your locator (FN31pr) or position (41.714 -72.727)");
 const QString TargetPrompt = QStringLiteral("The other station's locator or position");
@@ -35,7 +31,7 @@ QLineEdit *makeField(QWidget *parent, const char *name, QRect at)
     auto *field = new QLineEdit(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->setGeometry(at);
-    field->setFont(tahoma(9.75));
+    field->setFont(tahoma(9.75, true));
     field->setMaxLength(64);
     setColours(field, Qt::black, Qt::white);
     return field;
@@ -61,8 +57,7 @@ LocatronWindow::LocatronWindow(QWidget *parent)
     setObjectName(QStringLiteral("Locatron"));
     setWindowTitle(QStringLiteral("Locatron"));
     setWindowIcon(programIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(FixedWindowFlags);
     setAutoFillBackground(true);
     setColours(this, Heading, WindowGrey);
     setFixedSize(ClientWidth, ClientHeight);
@@ -80,21 +75,21 @@ LocatronWindow::LocatronWindow(QWidget *parent)
     const int fieldLeft = 80, fieldWidth = 150, infoLeft = 242, infoWidth = ClientWidth - Margin - 242;
     int top = MapBottom + 12;
     lblHome = makeLabel(this, "lblHome", QStringLiteral("Home"), QRect(Margin, top, 60, 24),
-        WorldMapView::HomeColour, tahoma(9));
+        WorldMapView::HomeColour, tahoma(9, true));
     txtHome = makeField(this, "txtHome", QRect(fieldLeft, top, fieldWidth, 24));
     lblHomeInfo = makeLabel(
         this, "lblHomeInfo", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
     top += 40;
     lblTarget = makeLabel(this, "lblTarget", QStringLiteral("Target"), QRect(Margin, top, 60, 24),
-        WorldMapView::TargetColour, tahoma(9));
+        WorldMapView::TargetColour, tahoma(9, true));
     txtTarget = makeField(this, "txtTarget", QRect(fieldLeft, top, fieldWidth, 24));
     lblTargetInfo = makeLabel(
         this, "lblTargetInfo", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
     top += 42;
     lblShortPath = makeLabel(this, "lblShortPath", QString(),
-        QRect(Margin, top, ClientWidth - 2 * Margin, 20), PathText, tahoma(9));
+        QRect(Margin, top, ClientWidth - 2 * Margin, 20), PathText, tahoma(9, true));
     lblLongPath = makeLabel(this, "lblLongPath", QString(),
-        QRect(Margin, top + 22, ClientWidth - 2 * Margin, 20), PathText, tahoma(9));
+        QRect(Margin, top + 22, ClientWidth - 2 * Margin, 20), PathText, tahoma(9, true));
     for (QLabel *info : {lblHomeInfo, lblTargetInfo})
         info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     txtHome->setToolTip(HomePrompt);

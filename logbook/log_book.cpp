@@ -4,6 +4,7 @@
 #include "data_places.h"
 #include "host_services.h"
 #include "store_messages.h"
+#include "window_style.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,25 +22,11 @@ namespace {
 constexpr int ClientWidth = 5175; // twips
 constexpr int ClientHeight = 1815; // twips
 
-const QColor Grey(0x80, 0x80, 0x80);
-const QColor Yellow(0xFF, 0xFF, 0x00);
-const QColor Blue(0x00, 0x00, 0xFF);
-const QColor PaleYellow(0xFF, 0xFF, 0xC0);
-const QColor LightGrey(0xE0, 0xE0, 0xE0);
-
-QFont tahoma(bool bold = false)
-{
-    return designFont(QStringLiteral("Tahoma"), 8.25, bold);
-}
-
-// Only the background: the buttons inside keep the system's button colours.
-void fillBackground(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
+using colours::Blue;
+using colours::Grey;
+using colours::LightGrey;
+using colours::PaleYellow;
+using colours::Yellow;
 
 QFrame *makeFrame(QWidget *parent, const char *name, QRect geometry)
 {
@@ -52,30 +39,20 @@ QFrame *makeFrame(QWidget *parent, const char *name, QRect geometry)
 QLineEdit *makeBox(QWidget *parent, const char *name, QRect geometry)
 {
     auto *box = placeChild<QLineEdit>(parent, name, geometry);
-    box->setFont(tahoma());
+    box->setFont(tahoma(8.25));
     setColours(box, Blue, PaleYellow);
     return box;
-}
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &caption, QRect geometry)
-{
-    auto *button = placeChild<QPushButton>(parent, name, geometry);
-    button->setText(caption);
-    button->setFont(tahoma(true));
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
 
 LogBookWindow::LogBookWindow()
-    : FormWindow(QStringLiteral("HL"))
+    : FormWindow(Name)
     , store_(logBookFilePath())
 {
     setWindowTitle(QStringLiteral("Log Book"));
     setWindowIcon(iconOf(QStringLiteral(":/logbook/floppy.png"), QStringLiteral(":/logbook/floppy16.png")));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(FixedWindowFlags);
     fillBackground(this, Grey);
     // An installed program keeps the file in the user's data folder, not beside the program: say
     // where it is. Every control without a tip of its own shows the window's.
@@ -103,8 +80,8 @@ LogBookWindow::LogBookWindow()
 void LogBookWindow::buildDetailsFrame()
 {
     Frame1 = makeFrame(this, "Frame1", twipsRect(60, -30, 3915, 1785));
-    Label1 = makeLabel(
-        Frame1, "Label1", QStringLiteral("Call Sign :"), twipsRect(225, 285, 795, 195), Yellow, tahoma(true));
+    Label1 = makeLabel(Frame1, "Label1", QStringLiteral("Call Sign :"), twipsRect(225, 285, 795, 195), Yellow,
+        tahoma(8.25, true));
     cboName = placeChild<QComboBox>(Frame1, "cboName", twipsRect(1020, 240, 2775, 315));
     // A plain list of strings: a long log is handed over in one piece instead of item by item.
     callSigns_ = new QStringListModel(cboName);
@@ -116,16 +93,16 @@ void LogBookWindow::buildDetailsFrame()
     // Every item has the same height; without this the drop-down measures each of a long log's items.
     if (auto *view = qobject_cast<QListView *>(cboName->view()))
         view->setUniformItemSizes(true);
-    cboName->setFont(tahoma());
+    cboName->setFont(tahoma(8.25));
     setColours(cboName, Blue, PaleYellow);
-    Label2 = makeLabel(
-        Frame1, "Label2", QStringLiteral("Name :"), twipsRect(450, 645, 570, 195), Yellow, tahoma(true));
+    Label2 = makeLabel(Frame1, "Label2", QStringLiteral("Name :"), twipsRect(450, 645, 570, 195), Yellow,
+        tahoma(8.25, true));
     txtIcNo = makeBox(Frame1, "txtIcNo", twipsRect(1005, 615, 2775, 285));
-    Label3 = makeLabel(
-        Frame1, "Label3", QStringLiteral("Location :"), twipsRect(210, 1020, 810, 195), Yellow, tahoma(true));
+    Label3 = makeLabel(Frame1, "Label3", QStringLiteral("Location :"), twipsRect(210, 1020, 810, 195), Yellow,
+        tahoma(8.25, true));
     txtAddress = makeBox(Frame1, "txtAddress", twipsRect(1005, 990, 2775, 285));
-    Label4 = makeLabel(
-        Frame1, "Label4", QStringLiteral("Frequency :"), twipsRect(45, 1380, 975, 195), Yellow, tahoma(true));
+    Label4 = makeLabel(Frame1, "Label4", QStringLiteral("Frequency :"), twipsRect(45, 1380, 975, 195), Yellow,
+        tahoma(8.25, true));
     Label4->setAlignment(Qt::AlignRight | Qt::AlignTop);
     txtTel = makeBox(Frame1, "txtTel", twipsRect(1005, 1350, 2775, 285));
 }
@@ -133,8 +110,8 @@ void LogBookWindow::buildDetailsFrame()
 void LogBookWindow::buildAddFrame()
 {
     Frame2 = makeFrame(this, "Frame2", twipsRect(4005, -30, 1110, 1785));
-    Label5 = makeLabel(
-        Frame2, "Label5", QStringLiteral("call sign :"), twipsRect(105, 105, 915, 195), Yellow, tahoma(true));
+    Label5 = makeLabel(Frame2, "Label5", QStringLiteral("call sign :"), twipsRect(105, 105, 915, 195), Yellow,
+        tahoma(8.25, true));
     Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     Text1 = makeBox(Frame2, "Text1", twipsRect(75, 300, 930, 240));
     Text1->setAlignment(Qt::AlignCenter);
@@ -359,5 +336,5 @@ QString logBookFilePath()
 
 void defineLogBookWindow()
 {
-    Forms::instance().define(QStringLiteral("HL"), [] { return new LogBookWindow; });
+    Forms::instance().define(LogBookWindow::Name, [] { return new LogBookWindow; });
 }

@@ -18,18 +18,13 @@ class LogBookWindow : public FormWindow
 {
     Q_OBJECT
 public:
+    static inline const QString &Name = formNames::LogBook;
+
     LogBookWindow();
 
     void Form_Load() override;
     // A fresh window starts with the main window's call sign in its add box.
     void setCallSign(const QString &callSign) override;
-
-    // Handlers, public so tests can drive them directly.
-    void cboName_Click();
-    void cmdNew_Click();
-    void cmdSave_Click();
-    void cmdDelete_Click();
-    void Text1_Click();
 
     // The store's routines the window runs.
     bool BuildDB();
@@ -59,6 +54,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Click handlers: tests and people click the controls.
+    void cboName_Click();
+    void cmdNew_Click();
+    void cmdSave_Click();
+    void cmdDelete_Click();
+    void Text1_Click();
+
     void buildDetailsFrame();
     void buildAddFrame();
     void selectFirst();

@@ -2,10 +2,13 @@
 // Run: QT_QPA_PLATFORM=offscreen screenshot <output folder>
 #include "auxiliary_windows.h"
 #include "beacon_monitor_form.h"
+#include "clickable_label.h"
 #include "controls.h"
+#include "credits_window.h"
 #include "locatron_window.h"
 #include "log_book.h"
 #include "main_window.h"
+#include "map_window.h"
 #include "recording_host_services.h"
 
 #include <QApplication>
@@ -50,11 +53,11 @@ int main(int argc, char *argv[])
     Forms &forms = Forms::instance();
     MainWindow *main = loadMainWindow();
     main->Timer1_Timer();
-    bool ok = save(main, out, QStringLiteral("Form1-narrow"));
-    main->Image3_Click();
-    ok &= save(main, out, QStringLiteral("Form1-wide"));
-    for (const QString &name : {QStringLiteral("Form2"), QStringLiteral("Form3"), QStringLiteral("HL"),
-             QStringLiteral("Form4"), QStringLiteral("Form5")}) {
+    bool ok = save(main, out, MainWindow::Name + QStringLiteral("-narrow"));
+    emit main->Image3->clicked();
+    ok &= save(main, out, MainWindow::Name + QStringLiteral("-wide"));
+    for (const QString &name : {CreditsWindow::Name, BeaconMonitor::Name, LogBookWindow::Name,
+             MapWindow::TexasName, MapWindow::UsGridName}) {
         if (!forms.isDefined(name))
             continue;
         // The log book opens from the main window's button, which hands it the call sign.
@@ -67,7 +70,7 @@ int main(int argc, char *argv[])
         }
         // The monitor once more with a band chosen: its button turns green.
         if (auto *monitor = qobject_cast<BeaconMonitor *>(form)) {
-            monitor->Command2_Click();
+            monitor->Command2->click();
             ok &= save(monitor, out, name + QStringLiteral("-20m"));
         }
     }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -103,30 +104,31 @@ int main(int argc, char *argv[])
     defineLogBookWindow();
     const QString nearEnd = callSign(Stations - 3);
     const auto close = [] {
-        if (FormWindow *open = Forms::instance().existing(QStringLiteral("HL"))) {
+        if (FormWindow *open = Forms::instance().existing(LogBookWindow::Name)) {
             Forms::instance().unload(open);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     };
     time("logbook_open_ms", "window: open (create if absent, list, select first)", 11, close, [] {
-        Forms::instance().Load(QStringLiteral("HL"));
+        Forms::instance().Load(LogBookWindow::Name);
         QCoreApplication::processEvents();
     });
-    auto *hl = Forms::instance().get<LogBookWindow>(QStringLiteral("HL"));
+    auto *hl = Forms::instance().get<LogBookWindow>(LogBookWindow::Name);
     time(
         "logbook_select_ms", "window: select a call sign near the table's end", Rounds,
-        [&] { hl->cboName->setCurrentText(nearEnd); }, [&] { hl->cboName_Click(); });
+        [&] { hl->cboName->setCurrentText(nearEnd); },
+        [&] { emit hl->cboName->activated(hl->cboName->currentIndex()); });
     int added = 0;
     time(
         "logbook_add_ms", "window: Add", Rounds,
-        [&] { hl->Text1->setText(QStringLiteral("ZZ%1ZZ").arg(added++)); }, [&] { hl->cmdNew_Click(); });
+        [&] { hl->Text1->setText(QStringLiteral("ZZ%1ZZ").arg(added++)); }, [&] { hl->cmdNew->click(); });
     time(
         "logbook_save_ms", "window: Save", Rounds,
-        [&] { hl->txtTel->setText(QStringLiteral("21.0%1").arg(added++)); }, [&] { hl->cmdSave_Click(); });
+        [&] { hl->txtTel->setText(QStringLiteral("21.0%1").arg(added++)); }, [&] { hl->cmdSave->click(); });
     int deleted = Stations;
     time(
         "logbook_delete_ms", "window: Delete", Rounds,
-        [&] { hl->cboName->setCurrentText(callSign(--deleted)); }, [&] { hl->cmdDelete_Click(); });
+        [&] { hl->cboName->setCurrentText(callSign(--deleted)); }, [&] { hl->cmdDelete->click(); });
     const int listed = hl->cboName->count();
     close();
 

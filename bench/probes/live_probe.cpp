@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
     MainWindow *main = startProgram(app);
     BeaconMonitor *monitor = nullptr;
     if (!clockOnly) {
-        monitor = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+        monitor = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
         monitor->Command2->click();
     }
 

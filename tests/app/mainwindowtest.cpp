@@ -1,4 +1,5 @@
 #include "beacon_monitor_form.h"
+#include "clickable_label.h"
 #include "controls.h"
 #include "log_book.h"
 #include "main_window.h"
@@ -14,8 +15,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSettings>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -80,7 +81,7 @@ private slots:
         QVERIFY(!precise->isChecked()); // the Time protocol unless the operator asks
         QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Time);
 
-        form->Image3_Click();
+        QTest::mouseClick(form->Image3, Qt::LeftButton);
         QVERIFY(precise->isVisible());
         QTest::mouseClick(precise, Qt::LeftButton);
         QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Ntp);
@@ -94,7 +95,7 @@ private slots:
         QVERIFY(precise->isChecked());
         QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Ntp);
 
-        form->Image3_Click();
+        QTest::mouseClick(form->Image3, Qt::LeftButton);
         QTest::mouseClick(precise, Qt::LeftButton);
         QCOMPARE(settings.value(QStringLiteral("sync/protocol")).toString(), QStringLiteral("time"));
     }
@@ -125,7 +126,7 @@ private slots:
         QCOMPARE(form->width(), 3030 / 15);
 
         form->List1->addItem(QStringLiteral("an old line"));
-        form->Image3_Click();
+        QTest::mouseClick(form->Image3, Qt::LeftButton);
         QCOMPARE(form->width(), 6285 / 15);
         QCOMPARE(form->frameGeometry().width(), 6285 / 15 + frame);
         QCOMPARE(form->frameGeometry().top(), top);
@@ -199,7 +200,7 @@ private slots:
     {
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        form->Image3_Click();
+        QTest::mouseClick(form->Image3, Qt::LeftButton);
         QLineEdit *typed = form->Combo1->lineEdit();
         typed->selectAll();
         QTest::keyClicks(typed, QStringLiteral("myserver.example"));
@@ -216,7 +217,7 @@ private slots:
     {
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        form->Image3_Click();
+        QTest::mouseClick(form->Image3, Qt::LeftButton);
         QLabel *note = form->findChild<QLabel *>(QStringLiteral("Label9"));
         QVERIFY(note);
         // Where the layout puts it, as wide as designed.
@@ -236,7 +237,7 @@ private slots:
     {
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        form->Image3_Click();
+        QTest::mouseClick(form->Image3, Qt::LeftButton);
         quint16 freePort = 0;
         {
             QTcpServer probe;
@@ -257,7 +258,7 @@ private slots:
     {
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        form->Image3_Click();
+        QTest::mouseClick(form->Image3, Qt::LeftButton);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         connect(&server, &QTcpServer::newConnection, &server, [&server] {
@@ -304,14 +305,14 @@ private slots:
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
         defineBeaconMonitor();
-        form->Command9_Click();
-        QPointer<FormWindow> monitor = Forms::instance().existing(QStringLiteral("Form3"));
+        QTest::mouseClick(form->Command9, Qt::LeftButton);
+        QPointer<FormWindow> monitor = Forms::instance().existing(BeaconMonitor::Name);
         QVERIFY(monitor && monitor->isVisible());
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("minimise")});
 
         monitor->showMinimized();
-        form->Command9_Click();
-        QCOMPARE(Forms::instance().existing(QStringLiteral("Form3")), monitor.data());
+        QTest::mouseClick(form->Command9, Qt::LeftButton);
+        QCOMPARE(Forms::instance().existing(BeaconMonitor::Name), monitor.data());
         QVERIFY(!(monitor->windowState() & Qt::WindowMinimized));
         QCOMPARE(env.host().calls, (QStringList {QStringLiteral("minimise"), QStringLiteral("minimise")}));
     }
@@ -321,13 +322,13 @@ private slots:
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
         defineLogBookWindow();
-        form->Command11_Click();
-        QPointer<FormWindow> logBook = Forms::instance().existing(QStringLiteral("HL"));
+        QTest::mouseClick(form->Command11, Qt::LeftButton);
+        QPointer<FormWindow> logBook = Forms::instance().existing(LogBookWindow::Name);
         QVERIFY(logBook && logBook->isVisible());
         logBook->showMinimized();
 
-        form->Command11_Click();
-        QCOMPARE(Forms::instance().existing(QStringLiteral("HL")), logBook.data());
+        QTest::mouseClick(form->Command11, Qt::LeftButton);
+        QCOMPARE(Forms::instance().existing(LogBookWindow::Name), logBook.data());
         QVERIFY(logBook->windowState() & Qt::WindowMinimized);
         QCOMPARE(Forms::instance().loaded().size(), 2);
     }

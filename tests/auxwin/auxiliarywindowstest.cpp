@@ -58,9 +58,9 @@ private slots:
     void creditsOpenBesideTheMainWindowAndCloseWithTheirButton()
     {
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
-        auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(QStringLiteral("Form2")));
+        auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(CreditsWindow::Name));
         QVERIFY(credits && credits->isVisible());
-        QVERIFY(Forms::instance().isLoaded(QStringLiteral("Form2")));
+        QVERIFY(Forms::instance().isLoaded(CreditsWindow::Name));
         QVERIFY(calls().isEmpty()); // the main window keeps its state
         QVERIFY(!main_->isMinimized());
         QCOMPARE(main_->focusWidget(), mainButton("Command5"));
@@ -81,23 +81,23 @@ private slots:
 
         QPointer<CreditsWindow> first(credits);
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
-        QCOMPARE(Forms::instance().existing(QStringLiteral("Form2")), first.data());
+        QCOMPARE(Forms::instance().existing(CreditsWindow::Name), first.data());
         QCOMPARE(windowsNamed(QStringLiteral("Form2")), 1);
 
         QTest::mouseClick(credits->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
-        QVERIFY(!Forms::instance().isLoaded(QStringLiteral("Form2")));
-        QVERIFY(!Forms::instance().existing(QStringLiteral("Form2")));
+        QVERIFY(!Forms::instance().isLoaded(CreditsWindow::Name));
+        QVERIFY(!Forms::instance().existing(CreditsWindow::Name));
         QTRY_VERIFY(first.isNull());
-        QVERIFY(Forms::instance().isLoaded(QStringLiteral("Form1")));
+        QVERIFY(Forms::instance().isLoaded(MainWindow::Name));
 
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
-        QVERIFY(Forms::instance().isLoaded(QStringLiteral("Form2")));
+        QVERIFY(Forms::instance().isLoaded(CreditsWindow::Name));
     }
 
     void questionMarkBringsTheOpenCreditsBackToTheFront()
     {
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
-        auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(QStringLiteral("Form2")));
+        auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(CreditsWindow::Name));
         QVERIFY(credits);
         QTRY_COMPARE(QApplication::activeWindow(), credits);
 
@@ -107,7 +107,7 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), main_);
 
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
-        QCOMPARE(Forms::instance().existing(QStringLiteral("Form2")), credits);
+        QCOMPARE(Forms::instance().existing(CreditsWindow::Name), credits);
         QTRY_COMPARE(QApplication::activeWindow(), credits);
         QCOMPARE(QApplication::focusWidget(), credits->Command2);
     }
@@ -116,7 +116,7 @@ private slots:
     {
         registerBundledFonts();
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
-        auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(QStringLiteral("Form2")));
+        auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(CreditsWindow::Name));
         QVERIFY(credits);
         for (QWidget *control :
             {static_cast<QWidget *>(credits->Label1), static_cast<QWidget *>(credits->Command1)}) {

@@ -5,8 +5,8 @@
 #include "lookup_address.h"
 #include "main_window.h"
 #include "monitor_driver.h"
-#include "sync_session.h"
 #include "rendering.h"
+#include "sync_session.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
@@ -86,7 +86,7 @@ BeaconMonitor *BeaconMonitorTest::open()
     env_ = std::make_unique<TestEnvironment>(QDateTime(Day, QTime(17, 3, 9)));
     loadMainWindow();
     defineBeaconMonitor();
-    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
     return monitor_;
 }
 
@@ -147,8 +147,9 @@ void BeaconMonitorTest::beaconLabelsSitOnTheMapAsDesigned()
     BeaconMonitor *monitor = open();
     QCOMPARE(monitor->beaconLabels.size(), BeaconCount);
     for (const Beacon &beacon : beacons()) {
-        auto *label = monitor->findChild<QLabel *>(beacon.labelName);
-        QVERIFY2(label, qPrintable(beacon.labelName));
+        const QString name = QStringLiteral("Beacon_") + beacon.caption;
+        auto *label = monitor->findChild<QLabel *>(name);
+        QVERIFY2(label, qPrintable(name));
         QCOMPARE(label->text(), beacon.caption);
         QCOMPARE(label->toolTip(), beacon.tooltip);
         QCOMPARE(label->geometry(),
@@ -201,7 +202,7 @@ void BeaconMonitorTest::scheduleEntryFallsDueEveryHourInLocalTime()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:03:10 4U1UN\r\n0:03:20 VE8AT\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     for (int hour = 0; hour < 24; ++hour) {
         tickAt(QTime(hour, 3, 20));
         QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_VE8AT")});
@@ -219,7 +220,7 @@ void BeaconMonitorTest::laterOfTwoItemsDueAtOnceWins()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:10 CS3B\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(12, 0, 10));
     QCOMPARE(monitor->Label3->text(), QStringLiteral("CS3B"));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
@@ -229,7 +230,7 @@ void BeaconMonitorTest::secondTickOfTheSecondKeepsTheMark()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 CS3B\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(12, 0, 10));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
     // Half a second on the schedule check runs alone first: OH2B is due still and stays marked.
@@ -255,7 +256,7 @@ void BeaconMonitorTest::lateScheduleCheckMarksInTheSameHalfSecond()
     QFETCH(int, lateMs);
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 CS3B\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     if (tracking)
         tickAt(QTime(12, 0, 10));
     // The check runs late, after the moment the marking would have run in this half second: the
@@ -271,7 +272,7 @@ void BeaconMonitorTest::bandChoiceWaitsThenTracks()
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n0:00:10 VE8AT\r\n");
     writeSchedule(QStringLiteral("18.110.txt"), "0:00:00 YV5B\r\n0:00:10 4U1UN\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
 
@@ -313,10 +314,10 @@ void BeaconMonitorTest::choosingTheSameBandAgainClearsTheMark()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("21.150.txt"), "0:00:00 ZS6DN\r\n");
-    monitor->Command5_Click();
+    QTest::mouseClick(monitor->Command5, Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_ZS6DN")});
-    monitor->Command5_Click();
+    QTest::mouseClick(monitor->Command5, Qt::LeftButton);
     QVERIFY(markedBeacons().isEmpty());
     QVERIFY(monitor->Label8->isVisibleTo(monitor));
     QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: South Africa"));
@@ -329,10 +330,10 @@ void BeaconMonitorTest::missingScheduleFileIsReportedAndTheProgramGoesOn()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
 
-    monitor->Command6_Click();
+    QTest::mouseClick(monitor->Command6, Qt::LeftButton);
     QVERIFY(monitor->Label2->isVisibleTo(monitor));
     QVERIFY(monitor->Label2->text().contains(QStringLiteral("24.930.txt")));
     QVERIFY(!monitor->Label8->isVisibleTo(monitor));
@@ -346,7 +347,7 @@ void BeaconMonitorTest::missingScheduleFileIsReportedAndTheProgramGoesOn()
     tickAt(QTime(9, 0, 0));
     QVERIFY(markedBeacons().isEmpty());
     QVERIFY(monitor->Label2->text().contains(QStringLiteral("24.930.txt")));
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(10, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
     QCOMPARE(monitor->Label2->text(), QStringLiteral("Tracking 20 m Beacons"));
@@ -356,7 +357,7 @@ void BeaconMonitorTest::fileWithBareLineFeedsMarksNothing()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("28.200.txt"), "0:00:40 4U1UN\n0:00:50 VE8AT\n");
-    monitor->Command7_Click();
+    QTest::mouseClick(monitor->Command7, Qt::LeftButton);
     QCOMPARE(monitor->List1->count(), 1);
     tickAt(QTime(8, 0, 40));
     QVERIFY(!monitor->Label8->isVisibleTo(monitor));
@@ -486,10 +487,10 @@ void BeaconMonitorTest::closingDuringHoldNeverBringsTheWindowBack()
     QVERIFY(monitor->isHolding());
     QPointer<BeaconMonitor> gone(monitor);
     monitor->close();
-    QVERIFY(!Forms::instance().isLoaded(QStringLiteral("Form3")));
+    QVERIFY(!Forms::instance().isLoaded(BeaconMonitor::Name));
     QTest::qWait(400);
     QVERIFY(gone.isNull());
-    QVERIFY(!Forms::instance().existing(QStringLiteral("Form3")));
+    QVERIFY(!Forms::instance().existing(BeaconMonitor::Name));
     QCOMPARE(Form1()->List1->count(), 1);
 }
 
@@ -497,7 +498,7 @@ void BeaconMonitorTest::closingRestoresMainWindowAndReopensFresh()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
-    monitor->Command2_Click();
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     monitor->Command3->setFocus();
     env_->host().setMainWindowState(HostServices::MainWindowState::Minimised);
@@ -511,7 +512,7 @@ void BeaconMonitorTest::closingRestoresMainWindowAndReopensFresh()
     QCOMPARE(env_->host().calls.last(), QStringLiteral("restore"));
     QVERIFY(!(Form1()->windowState() & Qt::WindowMinimized));
 
-    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
     QVERIFY(monitor_ && monitor_ != monitor);
     QCOMPARE(monitor_->Label2->text(), QStringLiteral("Select Beacons to track below."));
     QCOMPARE(monitor_->List1->count(), 0);
@@ -550,7 +551,7 @@ void BeaconMonitorTest::coloredButtonsShowTheirColourExactly()
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
     if (chooseIt)
-        monitor->Command2_Click();
+        QTest::mouseClick(monitor->Command2, Qt::LeftButton);
     auto *shown = monitor->findChild<QPushButton *>(button);
     QVERIFY(shown);
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 // The beacon monitor given schedule files that are not schedules: binary data, huge lines, huge
@@ -67,13 +68,13 @@ void HostileSchedulesTest::openWithSchedule(const QByteArray &text)
     env_ = std::make_unique<TestEnvironment>(QDateTime(Day, QTime(17, 3, 9)));
     loadMainWindow();
     defineBeaconMonitor();
-    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(QStringLiteral("Form3")));
+    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
     QVERIFY(monitor_);
     QFile file(QDir(env_->folder()).filePath(QStringLiteral("14.100.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(text), text.size());
     file.close();
-    monitor_->Command2_Click();
+    QTest::mouseClick(monitor_->Command2, Qt::LeftButton);
 }
 
 void HostileSchedulesTest::tickAt(const QTime &time)
@@ -125,7 +126,7 @@ void HostileSchedulesTest::bandChoiceSurvivesHostileFile()
     openWithSchedule(text);
     tickAt(tick);
     tickAt(tick.addMSecs(500));
-    QVERIFY(Forms::instance().isLoaded(QStringLiteral("Form3")));
+    QVERIFY(Forms::instance().isLoaded(BeaconMonitor::Name));
     QCOMPARE(monitor_->Label2->text(), status);
     QCOMPARE(markedBeacons(), marked);
     if (status == Refused)
@@ -136,7 +137,7 @@ void HostileSchedulesTest::bandChoiceSurvivesHostileFile()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("0:00:50 CS3B\r\n");
     file.close();
-    monitor_->Command2_Click();
+    QTest::mouseClick(monitor_->Command2, Qt::LeftButton);
     QCOMPARE(monitor_->List1->count(), 1);
     tickAt(QTime(1, 0, 50));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});

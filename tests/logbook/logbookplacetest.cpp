@@ -50,7 +50,7 @@ private:
     static LogBookWindow *open()
     {
         defineLogBookWindow();
-        return qobject_cast<LogBookWindow *>(Forms::instance().Load(QStringLiteral("HL")));
+        return qobject_cast<LogBookWindow *>(Forms::instance().Load(LogBookWindow::Name));
     }
 
     std::unique_ptr<TestEnvironment> env_;

@@ -78,7 +78,7 @@ private slots:
         typeInto("Text1", QStringLiteral("K1ABC"));
         click("cmdNew");
         hl->close();
-        QVERIFY(!Forms::instance().isLoaded(QStringLiteral("HL")));
+        QVERIFY(!Forms::instance().isLoaded(LogBookWindow::Name));
 
         hl = open();
         QCOMPARE(itemsOf(combo()), QStringList {"K1ABC"});
@@ -488,9 +488,9 @@ private:
     LogBookWindow *open()
     {
         QTest::mouseClick(Form1()->findChild<QPushButton *>(QStringLiteral("Command11")), Qt::LeftButton);
-        return qobject_cast<LogBookWindow *>(Forms::instance().existing(QStringLiteral("HL")));
+        return qobject_cast<LogBookWindow *>(Forms::instance().existing(LogBookWindow::Name));
     }
-    LogBookWindow *window() const { return Forms::instance().get<LogBookWindow>(QStringLiteral("HL")); }
+    LogBookWindow *window() const { return Forms::instance().get<LogBookWindow>(LogBookWindow::Name); }
     QComboBox *combo() const { return window()->findChild<QComboBox *>(QStringLiteral("cboName")); }
     QLineEdit *box(const QString &name) const { return window()->findChild<QLineEdit *>(name); }
     QStringList boxes() const

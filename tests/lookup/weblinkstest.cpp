@@ -36,7 +36,7 @@ private slots:
         env_ = std::make_unique<TestEnvironment>();
         loadMainWindow();
         main_ = Form1();
-        main_->Image3_Click(); // the e-mail link lies in the sync panel
+        QTest::mouseClick(main_->Image3, Qt::LeftButton); // the e-mail link lies in the sync panel
         calls().clear();
     }
     void cleanup()

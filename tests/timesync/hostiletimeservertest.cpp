@@ -1,3 +1,4 @@
+#include "clickable_label.h"
 #include "hostile_time_server.h"
 #include "main_window.h"
 #include "sync_session.h"
@@ -126,7 +127,7 @@ private slots:
         Server server(plan);
         QVERIFY(server.port() != 0);
         MainWindow *window = loadMainWindow();
-        window->Image3_Click();
+        QTest::mouseClick(window->Image3, Qt::LeftButton);
         window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
         TimeSyncClient *client = syncSession().timeClient();
         client->setServerPort(server.port());

@@ -1,3 +1,4 @@
+#include "clickable_label.h"
 #include "main_window.h"
 #include "ntp_client.h"
 #include "scripted_ntp_server.h"
@@ -64,7 +65,7 @@ private slots:
             return QList<QByteArray> {ScriptedNtpServer::reply(request, r)};
         }});
         MainWindow *window = loadMainWindow();
-        window->Image3_Click();
+        QTest::mouseClick(window->Image3, Qt::LeftButton);
         QTest::mouseClick(window->findChild<QCheckBox *>(QStringLiteral("chkPrecise")), Qt::LeftButton);
         NtpClient *ntp = syncSession().ntpClient();
         ntp->setServerPort(server.port());
