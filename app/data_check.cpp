@@ -1,17 +1,15 @@
 #include "data_check.h"
 
-#include "beacon_monitor_form.h"
 #include "beacon_table.h"
 #include "command_line.h"
+#include "contacts_store.h"
 #include "data_places.h"
 #include "log_book.h"
-#include "program.h"
 #include "qt_host_services.h"
+#include "schedule.h"
+#include "store_messages.h"
 
-#include <QApplication>
-#include <QFileInfo>
-#include <QListWidget>
-#include <QPushButton>
+#include <QCoreApplication>
 #include <QTextStream>
 
 namespace {
@@ -39,22 +37,31 @@ constexpr int ScheduleLines = 360;
 
 } // namespace
 
-int checkData(QApplication &app, QTextStream &out, QTextStream &errors)
+int checkData(QTextStream &out, QTextStream &errors)
 {
+    // Together they name the user's data folder of an installed program, as for the windows.
+    QCoreApplication::setOrganizationName(QStringLiteral("Sparvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sparvane"));
     setHost(std::make_unique<PrintingHostServices>(errors));
-    startProgram(app);
 
-    Forms::instance().Load(BeaconMonitor::Name);
-    Form3()->Command2->click(); // the first band, 14.100 MHz
-    const int lines = Form3()->List1->count();
-    out << "beacon schedule: " << lines << " lines from " << readOnlyDataFile(bands().at(0).fileName)
-        << Qt::endl;
+    const QString schedulePath = readOnlyDataFile(bands().at(0).fileName); // 14.100 MHz
+    const std::optional<QStringList> schedule = readScheduleFile(schedulePath);
+    const qsizetype lines = schedule ? schedule->size() : 0;
+    out << "beacon schedule: " << lines << " lines from " << schedulePath << Qt::endl;
 
-    Forms::instance().Load(LogBookWindow::Name);
     const QString logBook = logBookFilePath();
-    const bool logBookThere = QFileInfo(logBook).isFile();
-    out << "log book: " << logBook << (logBookThere ? "" : " (missing)") << Qt::endl;
+    bool logBookUsable = false;
+    try {
+        ContactsStore store(logBook);
+        if (!ContactsStore::exists(logBook))
+            store.create();
+        store.check();
+        logBookUsable = true;
+    } catch (const StoreError &error) {
+        const StoreMessage message = storeMessage(error.problem());
+        host().messageBox(message.text, message.title, HostServices::MessageIcon::None);
+    }
+    out << "log book: " << logBook << (logBookUsable ? "" : " (missing)") << Qt::endl;
 
-    Forms::instance().CloseAll();
-    return lines == ScheduleLines && logBookThere ? 0 : CheckFailedStatus;
+    return lines == ScheduleLines && logBookUsable ? 0 : CheckFailedStatus;
 }

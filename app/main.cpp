@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
         errors << usageText(line.mistake);
         return UsageStatus;
     case CommandLine::Action::CheckData:
-        return checkData(app, out, errors);
+        return checkData(out, errors);
     case CommandLine::Action::Run:
         break;
     }

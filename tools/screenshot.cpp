@@ -9,6 +9,7 @@
 #include "log_book.h"
 #include "main_window.h"
 #include "map_window.h"
+#include "forms.h"
 #include "recording_host_services.h"
 
 #include <QApplication>
@@ -40,7 +41,9 @@ int main(int argc, char *argv[])
 
     // Data files (the log book's store) go to a scratch folder, never beside the real program.
     QTemporaryDir scratch;
-    setHost(std::make_unique<RecordingHostServices>(scratch.path()));
+    auto host = std::make_unique<RecordingHostServices>(scratch.path());
+    host->onMainWindowState = applyMainWindowState;
+    setHost(std::move(host));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, scratch.path());
     const QString programFolder = QCoreApplication::applicationDirPath();
     for (const QString &file : QDir(programFolder).entryList({QStringLiteral("*.txt")}, QDir::Files))

@@ -13,6 +13,7 @@
 #include "beacon_monitor_form.h"
 #include "main_window.h"
 #include "program.h"
+#include "forms.h"
 #include "recording_host_services.h"
 #include "sync_session.h"
 #include "time_sync_client.h"
@@ -125,6 +126,7 @@ int main(int argc, char *argv[])
 
     // The program's own folder holds the schedule files; the clock setter only records.
     auto *host = new RecordingHostServices(QCoreApplication::applicationDirPath());
+    host->onMainWindowState = applyMainWindowState;
     setHost(std::unique_ptr<HostServices>(host));
     MainWindow *main = startProgram(app);
     BeaconMonitor *monitor = nullptr;

@@ -6,6 +6,7 @@
 #include "rfc868_server.h"
 
 #include "main_window.h"
+#include "forms.h"
 #include "recording_host_services.h"
 #include "sync_session.h"
 #include "time_sync_client.h"
@@ -94,6 +95,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir folder;
     auto *host = new RecordingHostServices(folder.path());
+    host->onMainWindowState = applyMainWindowState;
     setHost(std::unique_ptr<HostServices>(host));
     MainWindow *main = loadMainWindow();
     syncSession().timeClient()->setServerPort(port);

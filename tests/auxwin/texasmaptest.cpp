@@ -34,7 +34,7 @@ private slots:
         const auto projection = ConicEqualArea::fromJson(bytes);
         QVERIFY(projection);
         projection_ = *projection;
-        QVERIFY(picture_.load(QStringLiteral(":/auxwin/texas_map.png")));
+        QVERIFY(picture_.load(QStringLiteral(SPARVANE_RESOURCES "/auxwin/texas_map.png")));
         QCOMPARE(picture_.size(), QSize(563, 458));
     }
 

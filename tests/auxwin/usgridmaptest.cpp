@@ -48,14 +48,14 @@ private slots:
         const auto projection = ConicEqualArea::fromJson(json_);
         QVERIFY(projection);
         projection_ = *projection;
-        QVERIFY(picture_.load(QStringLiteral(":/auxwin/us_grid_map.png")));
+        QVERIFY(picture_.load(QStringLiteral(SPARVANE_RESOURCES "/auxwin/us_grid_map.png")));
     }
 
     void pictureHasItsDesignSize()
     {
         QCOMPARE(picture_.size(), QSize(955, 612));
         QImage texas;
-        QVERIFY(texas.load(QStringLiteral(":/auxwin/texas_map.png")));
+        QVERIFY(texas.load(QStringLiteral(SPARVANE_RESOURCES "/auxwin/texas_map.png")));
         QCOMPARE(texas.size(), QSize(563, 458));
     }
 

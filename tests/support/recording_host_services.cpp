@@ -1,7 +1,5 @@
 #include "recording_host_services.h"
 
-#include "forms.h"
-
 #include <utility>
 
 void RecordingHostServices::openAddress(const QString &address)
@@ -23,7 +21,8 @@ void RecordingHostServices::messageBox(const QString &text, const QString &title
 void RecordingHostServices::setMainWindowState(MainWindowState state)
 {
     calls << (state == MainWindowState::Minimised ? QStringLiteral("minimise") : QStringLiteral("restore"));
-    applyMainWindowState(state);
+    if (onMainWindowState)
+        onMainWindowState(state);
 }
 
 void RecordingHostServices::changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done)

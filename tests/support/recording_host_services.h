@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Host services for tests: nothing reaches the desktop or the clock; every call is written down in
@@ -36,6 +37,9 @@ public:
     QString clockRefusal = QStringLiteral("not permitted");
     bool deferClockAnswers = false;
     MessageIcon lastIcon = MessageIcon::None;
+    // What a minimise or restore does besides being written down: nothing in widget-free tests; the
+    // window tests' environment applies it to the main window.
+    std::function<void(MainWindowState)> onMainWindowState;
 
 private:
     void applyClockChange(const ClockChange &change);

@@ -1,28 +1,18 @@
 #include "test_environment.h"
 
+#include "forms.h"
 #include "sync_session.h"
 
-#include <QSettings>
-
 TestEnvironment::TestEnvironment(const QDateTime &now)
+    : CoreTestEnvironment(now)
 {
     Forms::instance().reset();
     resetSyncSession();
-    // The user's settings stay in this case's own folder.
-    QSettings::setPath(
-        QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
-    auto host = std::make_unique<RecordingHostServices>(dir_.path());
-    host_ = host.get();
-    setHost(std::move(host));
-    auto clock = std::make_unique<FixedClock>(now);
-    clock_ = clock.get();
-    setWallClock(std::move(clock));
+    host().onMainWindowState = applyMainWindowState;
 }
 
 TestEnvironment::~TestEnvironment()
 {
     Forms::instance().reset();
     resetSyncSession();
-    setHost(nullptr);
-    setWallClock(nullptr);
 }

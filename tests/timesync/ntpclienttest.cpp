@@ -1,7 +1,7 @@
 #include "chrony_server.h"
 #include "ntp_client.h"
 #include "scripted_ntp_server.h"
-#include "test_environment.h"
+#include "core_test_environment.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -137,7 +137,7 @@ class NtpClientTest : public QObject
 private slots:
     void stepsTheClockByChronysTime()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         ChronyServer chrony;
         if (ChronyServer::program().isEmpty())
             QSKIP("chronyd is not installed (Debian package chrony)");
@@ -238,7 +238,7 @@ private slots:
         QFETCH(QList<Datagram>, datagrams);
         QFETCH(QStringList, lines);
         QFETCH(bool, stepped);
-        TestEnvironment env;
+        CoreTestEnvironment env;
         Server server({sending(datagrams)});
         Exchange x(server.port());
         const qint64 now = ClientNow;
@@ -254,7 +254,7 @@ private slots:
 
     void stepsByTheReplyWithTheShortestRoundTrip()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         qint64 now = ClientNow;
         // Each reply takes its own time back, and the server's clock is each time a little different.
         struct Trip
@@ -304,7 +304,7 @@ private slots:
     {
         QFETCH(Datagram, kiss);
         QFETCH(QString, reason);
-        TestEnvironment env;
+        CoreTestEnvironment env;
         Server server({sending({Datagram::Good}), sending({kiss})});
         Exchange x(server.port(), 4, 20);
         const qint64 now = ClientNow;
@@ -327,7 +327,7 @@ private slots:
 
     void setsNothingWhenTheOnlyReplyIsAKissOfDeath()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         Server server({sending({Datagram::Rate})});
         Exchange x(server.port(), 4, 20);
 
@@ -342,7 +342,7 @@ private slots:
 
     void reportsAClockThatWasNotSet()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         env.host().clockSetterSucceeds = false;
         Server server({sending({Datagram::Good})});
         Exchange x(server.port());
@@ -360,7 +360,7 @@ private slots:
 
     void showsTheFirstReplyAtOnceAndStartsOverSilently()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         Server server({sending({Datagram::Good})});
         Exchange x(server.port(), 2, 60'000);
         const qint64 now = ClientNow;
@@ -385,7 +385,7 @@ private slots:
 
     void reportsAServerThatIsNotThere()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         quint16 closedPort = 0;
         {
             QUdpSocket probe;

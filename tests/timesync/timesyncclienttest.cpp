@@ -1,5 +1,5 @@
 #include "scripted_time_server.h"
-#include "test_environment.h"
+#include "core_test_environment.h"
 #include "time_server_connection.h"
 #include "time_sync_client.h"
 
@@ -44,7 +44,7 @@ class TimeSyncClientTest : public QObject
 private slots:
     void setsTheClockFromAFourByteReply()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         Server server({{Server::send(Y2K), Server::close()}});
         Exchange x(server.port());
         QSignalSpy success(&x.client, &TimeSyncClient::successLogged);
@@ -100,7 +100,7 @@ private slots:
         QFETCH(QStringList, arrivals);
         QFETCH(QStringList, outcome);
         QFETCH(QStringList, calls);
-        TestEnvironment env;
+        CoreTestEnvironment env;
         Server server({script});
         Exchange x(server.port());
         // A held server goes on once the client has logged what came so far.
@@ -124,7 +124,7 @@ private slots:
 
     void reportsAFailingClockSetterAndWhy()
     {
-        TestEnvironment env; // the PC clock reads 2004-07-16 17:03:09 UTC
+        CoreTestEnvironment env; // the PC clock reads 2004-07-16 17:03:09 UTC
         env.host().clockSetterSucceeds = false;
         env.host().clockRefusal = QStringLiteral("the system keeps its own time");
         Server server({{Server::send(Y2K), Server::close()}});
@@ -145,7 +145,7 @@ private slots:
 
     void keepsAStreamingServersReplyBounded()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         const QByteArray chunk(64 * 1024, '\x55');
         Server::Script script;
         for (int i = 0; i < 16; ++i)
@@ -170,7 +170,7 @@ private slots:
 
     void givesUpOnAServerThatNeverCloses()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         Server server({{Server::send(Y2K)}});
         Exchange x(server.port(), 1000);
 
@@ -205,7 +205,7 @@ private slots:
         QFETCH(QString, description);
         QFETCH(int, number);
         QFETCH(QStringList, hint);
-        TestEnvironment env;
+        CoreTestEnvironment env;
         quint16 freePort = 0;
         {
             QTcpServer probe;
@@ -229,7 +229,7 @@ private slots:
 
     void restartDropsTheOldExchange()
     {
-        TestEnvironment env;
+        CoreTestEnvironment env;
         // Both connections wait; the first, already dropped, then answers with a time of its own.
         Server server({{Server::hold(), Server::send(QByteArray::fromHex("E98AF870")), Server::close()},
             {Server::hold(), Server::send(Y2K), Server::close()}});
@@ -260,7 +260,7 @@ private slots:
         const QString host = qEnvironmentVariable("SPARVANE_TIME_SERVER");
         if (host.isEmpty())
             QSKIP("SPARVANE_TIME_SERVER is not set");
-        TestEnvironment env;
+        CoreTestEnvironment env;
         TimeSyncClient client;
         QCOMPARE(client.serverPort(), 37);
         QStringList log;

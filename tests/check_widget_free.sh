@@ -1,0 +1,12 @@
+#!/bin/sh
+# Fails when any of the given programs loads Qt Widgets: they test widget-free code, and what they
+# link is what that code needs.
+status=0
+for program in "$@"; do
+    if ldd "$program" | grep -q 'libQt6Widgets'; then
+        echo "reaches Qt Widgets: $program" >&2
+        status=1
+    fi
+done
+[ $status -eq 0 ] && echo "$# widget-free programs, none loads Qt Widgets"
+exit $status

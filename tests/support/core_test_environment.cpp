@@ -1,0 +1,22 @@
+#include "core_test_environment.h"
+
+#include <QSettings>
+
+CoreTestEnvironment::CoreTestEnvironment(const QDateTime &now)
+{
+    // The user's settings stay in this case's own folder.
+    QSettings::setPath(
+        QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
+    auto host = std::make_unique<RecordingHostServices>(dir_.path());
+    host_ = host.get();
+    setHost(std::move(host));
+    auto clock = std::make_unique<FixedClock>(now);
+    clock_ = clock.get();
+    setWallClock(std::move(clock));
+}
+
+CoreTestEnvironment::~CoreTestEnvironment()
+{
+    setHost(nullptr);
+    setWallClock(nullptr);
+}
