@@ -27,7 +27,8 @@ public:
     void Form_Load() override;
     void Form_QueryUnload() override;
 
-    // Public operations other windows call.
+    // Starting a synchronisation, as "Synchronize Time" and the daily automatic sync do, and closing
+    // every window; public for the tests and the benchmarks that drive them.
     void Command5_Click();
     void CloseAll();
 
