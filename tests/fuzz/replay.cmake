@@ -8,7 +8,7 @@ function(sparvane_fuzz_replay name source)
   target_link_libraries(${name}_replay PRIVATE ${ARGN})
   sparvane_warnings(${name}_replay)
   add_test(NAME fuzzreplay_${name} COMMAND ${name}_replay ${SPARVANE_FUZZ_DIR}/corpus/${name})
-  set_tests_properties(fuzzreplay_${name} PROPERTIES ENVIRONMENT "LC_ALL=C;TZ=UTC" TIMEOUT 120)
+  set_tests_properties(fuzzreplay_${name} PROPERTIES TIMEOUT 120)
 endfunction()
 
 sparvane_fuzz_replay(time_reply time_reply_fuzz.cpp sparvane_timesync)
