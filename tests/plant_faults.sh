@@ -15,7 +15,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 # fault NAME FILE FIND REPLACE TESTS
 #   FIND must occur exactly once in FILE (a fault whose code has moved is reported, never skipped);
-#   it is replaced by REPLACE, literally. TESTS is a ctest -R pattern of the tests meant to catch it.
+#   it is replaced by REPLACE, literally. TESTS names the tests meant to catch it, joined by "|" (a
+#   ctest -R pattern; each test is also the name of the target that builds it).
 faults=()
 fault() {
     [ $# -eq 5 ] || { echo "fault: five arguments, got $#: $*" >&2; exit 2; }
@@ -78,9 +79,14 @@ mkdir -p "$src"
 git -C "$root" ls-files -z --cached --others --exclude-standard \
     | (cd "$root" && tar --null --files-from=- -cf -) | tar -C "$src" -xf -
 
-build_copy() {
+# Builds what a pattern's tests need (each test is built by the target of its name), or everything
+# for --full.
+build_copy() { # pattern
+    local targets=()
+    $full || read -r -a targets <<<"${1//|/ }"
     cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" -j "$jobs" >"$work/build.log" 2>&1 || { tail -30 "$work/build.log" >&2; return 1; }
+    cmake --build "$build" -j "$jobs" ${targets[@]+--target "${targets[@]}"} >"$work/build.log" 2>&1 \
+        || { tail -30 "$work/build.log" >&2; return 1; }
 }
 
 run_tests() { # pattern
@@ -99,8 +105,6 @@ selected() { # name
     return 1
 }
 
-echo "== building the copy as it is"
-build_copy
 # A fault only counts as caught if the same tests pass without it.
 all_patterns=()
 for entry in "${faults[@]}"; do
@@ -112,6 +116,8 @@ if [ ${#all_patterns[@]} -eq 0 ]; then
     exit 2
 fi
 pattern=$(IFS='|'; echo "${all_patterns[*]}")
+echo "== building the copy as it is"
+build_copy "$pattern"
 echo "== the tests pass without any fault"
 if ! run_tests "$pattern"; then
     tail -40 "$work/ctest.log" >&2
@@ -133,7 +139,7 @@ for entry in "${faults[@]}"; do
         survived=$((survived + 1))
         continue
     fi
-    if ! build_copy; then
+    if ! build_copy "$tests"; then
         results+=("NOT BUILT    $name: the planted fault does not compile; update its entry")
         survived=$((survived + 1))
     elif run_tests "$tests"; then

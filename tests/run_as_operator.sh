@@ -33,13 +33,23 @@ chmod 700 "$home/runtime"
 echo "subdirs(\"$build\")" >"$scratch/ctest/CTestTestfile.cmake"
 
 as_operator=()
+operator=$(id -un)
 if [ "$(id -u)" -eq 0 ]; then
+    operator=nobody
     chown -R nobody:nogroup "$scratch"
     as_operator=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 
+# An operator reads the installed program's files but owns none of them; a checkout in a folder only
+# root may enter (/root) cannot be run that way, and is reported rather than opened up.
+if ! ${as_operator[@]+"${as_operator[@]}"} test -r "$build/CTestTestfile.cmake" -a -x "$build/bin"; then
+    echo "run_as_operator: $operator cannot read $build; check the suite out where other users may" \
+        "read it" >&2
+    exit 1
+fi
+
 cd "$scratch"
-"${as_operator[@]}" env -u LC_ALL -u LC_TIME -u LC_MESSAGES -u LANGUAGE \
+${as_operator[@]+"${as_operator[@]}"} env -u LC_ALL -u LC_TIME -u LC_MESSAGES -u LANGUAGE \
     HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
     XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$scratch" \
     TZ="$zone" LANG="$language" \
