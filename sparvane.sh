@@ -9,8 +9,9 @@ packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl
           libgeographiclib-dev fonts-wine fonts-dejavu-core)
 # The fuzz targets are built with clang and libFuzzer; the clock setter's tests run a private D-Bus
 # daemon with a fake systemd-timedated on it; the NTP client's test syncs against chronyd (run with -x,
-# it never touches the clock) with its own clock put off by libfaketime.
-test_packages=(clang libclang-rt-14-dev dbus-daemon chrony faketime)
+# it never touches the clock) with its own clock put off by libfaketime. The suite's second run, as an
+# operator in Nepal speaking German, needs the zone's data and a generated German locale.
+test_packages=(clang libclang-rt-14-dev dbus-daemon chrony faketime tzdata locales)
 # The package and its checks: CPack's dependency scan, lintian, the desktop-file and AppStream
 # validators.
 package_packages=(dpkg-dev file lintian man-db desktop-file-utils appstream)
@@ -31,6 +32,16 @@ install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
+# The German locale of the suite's second run, generated once.
+generate_locale() {
+    locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8' && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    "${sudo[@]}" locale-gen
+}
+
 build() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPARVANE_WERROR=ON
     cmake --build build -j "$(nproc)"
@@ -44,8 +55,12 @@ run)
     ;;
 test)
     install_missing "${packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
+    generate_locale
     build
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    # Once as CI has always run it: as root, in UTC, in the C locale; then once more as an ordinary
+    # user in UTC+5:45, in German (tests/run_as_operator.sh).
+    TZ=UTC LC_ALL=C ctest --test-dir build --output-on-failure -j "$(nproc)"
+    tests/run_as_operator.sh build
     tests/fuzz/run.sh build/fuzz
     packaging/check_install.sh build
     packaging/check_package.sh build

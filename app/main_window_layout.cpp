@@ -141,6 +141,13 @@ void MainWindow::buildSyncPanel()
     List1 = placeChild<QListWidget>(this, "List1", twipsRect(3120, 465, 3045, 810));
     List1->setFont(tahoma(8.25));
     setColours(List1, Black, LightGrey);
+    // The exchange's own lines fit the box; the lines added to them (a reason, a hint, NTP's figures)
+    // can be longer and wrap, so that the newest line and the outcome are read without scrolling
+    // sideways.
+    List1->setWordWrap(true);
+    List1->setTextElideMode(Qt::ElideNone);
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List1->setResizeMode(QListView::Adjust);
     chkPrecise = placeChild<QCheckBox>(this, "chkPrecise", twipsRect(3135, 1290, 3030, 225));
     chkPrecise->setText(QStringLiteral("Precise (NTP)"));
     chkPrecise->setFont(tahoma(8.25, true));

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr int ClientWidth = 8190; // twips
@@ -213,18 +215,24 @@ void BeaconMonitor::Form_QueryUnload()
 
 void BeaconMonitor::stop_blinky()
 {
+    markedCall_.clear();
     for (QLabel *label : std::as_const(beaconLabels))
         setBeaconLook(label, false);
 }
 
 void BeaconMonitor::Timer2_Timer()
 {
+    if (std::exchange(skipMarking_, false))
+        return;
     const QString dueCall = Label3->text();
+    markedCall_.clear();
     for (qsizetype i = 0; i < beaconLabels.size(); ++i) {
         const Beacon &beacon = beacons().at(i);
         const bool transmitting = dueCall == beacon.callSign;
-        if (transmitting)
+        if (transmitting) {
             Label6->setText(beacon.location);
+            markedCall_ = dueCall;
+        }
         setBeaconLook(beaconLabels.at(i), transmitting);
     }
 }
@@ -232,15 +240,21 @@ void BeaconMonitor::Timer2_Timer()
 void BeaconMonitor::Timer1_Timer()
 {
     if (tracker_->check(wallClock().now())) {
+        const bool sameBeacon = !markedCall_.isEmpty() && markedCall_ == tracker_->dueCall();
         Label2->show();
         Label8->hide();
         Label3->setText(tracker_->dueCall());
         stop_blinky();
         // The marking keeps its own half-second phase: restarting it from here would push it to the
-        // next half second whenever this check runs late. The new beacon is marked at once instead.
+        // next half second whenever this check runs late. A new beacon is marked at once instead; the
+        // beacon that was marked already stays idle for one marking tick, so its new transmission
+        // shows as the mark going out and coming back.
         if (!Timer2->isActive())
             Timer2->start();
-        Timer2_Timer();
+        if (sameBeacon)
+            skipMarking_ = true;
+        else
+            Timer2_Timer();
     }
 
     Label1->setText(clockTexts(wallClock().now(), clockFormat_).utc);
@@ -276,7 +290,32 @@ void BeaconMonitor::Command3_Click()
 
 void BeaconMonitor::Timer3_Timer()
 {
-    Label5->setText(syncSession().lastLine());
+    showSyncLine(syncSession().outcomeLine());
+}
+
+void BeaconMonitor::showSyncLine(const QString &line)
+{
+    // The log indents its lines; on their own here the indent is only lost room.
+    const QString text = line.trimmed();
+    if (text == Label5->text())
+        return;
+    Label5->setText(text);
+    // The label grows to the left to hold its line whole, up to the widest that the top of the map
+    // has room for; a longer line wraps there, left of "Time Sync." so that the button never hides it.
+    const QRect designed = twipsRect(5610, 60, 2520, 210);
+    const int widest = twips(5400);
+    const int padding = 6;
+    const int oneLine = Label5->fontMetrics().horizontalAdvance(text) + padding;
+    if (oneLine <= widest) {
+        Label5->setWordWrap(false);
+        const int width = qMax(designed.width(), oneLine);
+        Label5->setGeometry(designed.right() + 1 - width, designed.top(), width, designed.height());
+        return;
+    }
+    Label5->setWordWrap(true);
+    const int right = Command3->geometry().left() - padding;
+    Label5->setGeometry(right - widest, designed.top(), widest, designed.height());
+    Label5->resize(widest, qMax(designed.height(), Label5->heightForWidth(widest)));
 }
 
 void BeaconMonitor::Label9_Click()

@@ -94,12 +94,16 @@ private:
     void buildHiddenControls();
     void chooseBand(int band);
     void endHold();
+    // Shows a line of the synchronisation in Label5, whole.
+    void showSyncLine(const QString &line);
 
     BeaconTracker *tracker_ = nullptr;
     const ClockFormat clockFormat_;
     QList<QPushButton *> bandButtons_;
     QList<QCheckBox *> bandChecks_;
     double syncHoldSeconds_ = 3.0;
+    QString markedCall_; // the beacon shown green, empty while none is
+    bool skipMarking_ = false; // the next marking tick leaves every beacon idle
 };
 
 // The global instance of the beacon monitor, created on first reference.

@@ -33,10 +33,13 @@ bool BeaconTracker::check(const QDateTime &now)
     if (due < 0 || due >= items_.size())
         return false;
     const QString callSign = itemCallSign(items_.at(due));
-    // The second check within the same second finds the same item: nothing changes.
-    if (status_ == Status::Tracking && dueCall_ == callSign)
+    // The second check within the same second finds the same item: nothing changes. The same beacon
+    // due again in a later slot is a new transmission and is marked anew.
+    const qint64 second = now.toSecsSinceEpoch();
+    if (status_ == Status::Tracking && dueCall_ == callSign && second == dueSecond_)
         return false;
     dueCall_ = callSign;
+    dueSecond_ = second;
     status_ = Status::Tracking;
     return true;
 }

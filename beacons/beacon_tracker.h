@@ -30,8 +30,9 @@ public:
     // read, which leaves the tracker with no schedule.
     bool chooseBand(int band, const QString &scheduleFile);
 
-    // The half-second check at the given local time: true when it found a beacon due that was not
-    // already the one tracked, so the marking must follow at once.
+    // The half-second check at the given local time: true when it found a beacon due in a slot other
+    // than the one already tracked (the same beacon may be due in two slots in a row), so the
+    // marking must follow.
     bool check(const QDateTime &now);
 
     [[nodiscard]] Status status() const { return status_; }
@@ -51,6 +52,7 @@ private:
     QStringList items_;
     DueIndex dueItems_; // the row of the last item due at each minute and second
     QString dueCall_;
+    qint64 dueSecond_ = 0; // the second (since the epoch) in which dueCall_ fell due
     Status status_ = Status::Start;
     int band_ = -1;
     QTimer *holdTimer_ = nullptr;

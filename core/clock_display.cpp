@@ -47,7 +47,7 @@ QString longTimeFormat(const QLocale &locale)
 
 QLocale regionalLocale()
 {
-    const QLocale system = QLocale::system();
+    const QLocale system;
     if (system.language() == QLocale::C)
         return QLocale(QLocale::English, QLocale::UnitedStates);
     return system;

@@ -14,7 +14,8 @@ struct ClockTexts
 };
 
 // The regional settings to format with: the system's, or the United States forms where the system
-// gives none (the C/POSIX locale).
+// gives none (the C/POSIX locale). Read through Qt's default locale, which is the system's unless a
+// test has set another with QLocale::setDefault.
 [[nodiscard]] QLocale regionalLocale();
 
 // The regional forms the clock writes with, worked out once rather than at every tick.

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,8 +49,13 @@ QLineEdit *makeBox(QWidget *parent, const char *name, QRect geometry)
 } // namespace
 
 LogBookWindow::LogBookWindow()
+    : LogBookWindow(logBookFile())
+{
+}
+
+LogBookWindow::LogBookWindow(const LogBookFile &file)
     : FormWindow(Name)
-    , store_(logBookFilePath())
+    , store_(file.path)
 {
     setWindowTitle(QStringLiteral("Log Book"));
     setWindowIcon(iconOf(QStringLiteral(":/logbook/floppy.png"), QStringLiteral(":/logbook/floppy16.png")));
@@ -56,7 +63,11 @@ LogBookWindow::LogBookWindow()
     fillBackground(this, Grey);
     // An installed program keeps the file in the user's data folder, not beside the program: say
     // where it is. Every control without a tip of its own shows the window's.
-    setToolTip(QStringLiteral("Log book file: %1").arg(QDir::toNativeSeparators(store_.path())));
+    QString tip = QStringLiteral("Log book file: %1").arg(QDir::toNativeSeparators(store_.path()));
+    if (!file.copiedFrom.isEmpty())
+        tip += QStringLiteral("\nCopied on this first use from %1, which is left as it was.")
+                   .arg(QDir::toNativeSeparators(file.copiedFrom));
+    setToolTip(tip);
 
     buildDetailsFrame();
     buildAddFrame();
@@ -154,7 +165,7 @@ bool LogBookWindow::BuildDB()
     return withStore([this] { store_.create(); });
 }
 
-void LogBookWindow::LoadDB()
+void LogBookWindow::LoadDB(bool selectFirstItem)
 {
     cboName->clear();
     rows_.clear();
@@ -181,7 +192,10 @@ void LogBookWindow::LoadDB()
     }
     callSigns_->setStringList(sorted);
     listedReading_ = store_.readings();
-    selectFirst();
+    if (selectFirstItem)
+        selectFirst();
+    else
+        cboName->setCurrentIndex(-1);
 }
 
 void LogBookWindow::selectFirst()
@@ -221,6 +235,7 @@ void LogBookWindow::showStation(const StationRecord &record, const StationDetail
     txtAddress->setText(details.address);
     txtTel->setText(details.phone);
     shown_ = Shown {record.row, details};
+    readdable_.clear();
 }
 
 void LogBookWindow::blankPlaceholders()
@@ -235,6 +250,10 @@ void LogBookWindow::cmdNew_Click()
     const QString callSign = Text1->text();
     if (callSign.isEmpty())
         return;
+    // A station deleted elsewhere while the operator edited it is added back with what the boxes hold.
+    const bool readding = readdable_ == callSign;
+    readdable_.clear();
+    const StationDetails typed = typedDetails();
     // The record goes first: if the store refuses it, the list and the boxes stay as they were.
     StationRecord added;
     if (!withStore([&] { added = store_.add(callSign); }))
@@ -244,10 +263,27 @@ void LogBookWindow::cmdNew_Click()
     rows_.insert(position, added.row);
     cboName->insertItem(position, callSign);
     cboName->setCurrentIndex(position);
+    if (readding) {
+        const QString empty = ContactsStore::Placeholder.toString();
+        const StationDetails placeholders {empty, empty, empty};
+        shown_ = Shown {added.row, placeholders};
+        if (withStore([&] { store_.save(added, placeholders, typed); }))
+            shown_ = Shown {added.row, typed};
+        blankPlaceholders();
+        return;
+    }
     cboName_Click();
     txtIcNo->clear();
     txtAddress->clear();
     txtTel->clear();
+}
+
+StationDetails LogBookWindow::typedDetails() const
+{
+    const auto valueOf = [](const QLineEdit *box) {
+        return box->text().isEmpty() ? ContactsStore::Placeholder.toString() : box->text();
+    };
+    return {valueOf(txtIcNo), valueOf(txtAddress), valueOf(txtTel)};
 }
 
 bool LogBookWindow::choiceOrStoreCheck(const std::optional<StationRecord> &record)
@@ -264,10 +300,7 @@ void LogBookWindow::cmdSave_Click()
     const std::optional<StationRecord> record = chosenRecord();
     if (!choiceOrStoreCheck(record))
         return;
-    const auto valueOf = [](const QLineEdit *box) {
-        return box->text().isEmpty() ? ContactsStore::Placeholder.toString() : box->text();
-    };
-    const StationDetails details {valueOf(txtIcNo), valueOf(txtAddress), valueOf(txtTel)};
+    const StationDetails details = typedDetails();
     // What the boxes were filled with: the store writes only while the record still holds it.
     const bool read = shown_ && shown_->row == record->row;
     SaveOutcome outcome = SaveOutcome::ChangedElsewhere;
@@ -279,20 +312,65 @@ void LogBookWindow::cmdSave_Click()
         blankPlaceholders();
         return;
     case SaveOutcome::ChangedElsewhere:
-        host().messageBox(QStringLiteral("%1 was changed by another program after it was shown here.\n\n"
-                                         "Nothing has been saved. The boxes now show what the log book "
-                                         "holds for %1; make your changes again and save.")
-                              .arg(record->callSign),
-            QStringLiteral("Log Book"), HostServices::MessageIcon::Information);
-        cboName_Click();
+        refusedAsChanged(*record);
         return;
     case SaveOutcome::Gone:
-        host().messageBox(QStringLiteral("%1 has been deleted by another program.\n\nNothing has been saved.")
-                              .arg(record->callSign),
-            QStringLiteral("Log Book"), HostServices::MessageIcon::Information);
-        LoadDB();
+        refusedAsGone(*record);
         return;
     }
+}
+
+void LogBookWindow::refusedAsChanged(const StationRecord &record)
+{
+    std::optional<StationDetails> stored;
+    if (!withStore([&] { stored = store_.details(record); }))
+        return;
+    if (!stored) {
+        refusedAsGone(record);
+        return;
+    }
+    std::optional<StationDetails> before;
+    if (shown_ && shown_->row == record.row)
+        before = shown_->details;
+    host().messageBox(QStringLiteral("%1 was changed by another program after it was shown here.\n%2\n"
+                                     "Nothing has been saved. The boxes keep what you typed; press Save "
+                                     "again to write it over that change.")
+                          .arg(record.callSign, changesBetween(before, *stored)),
+        QStringLiteral("Log Book"), HostServices::MessageIcon::Information);
+    // The operator has now been told what the log book holds: the next Save is made knowing it.
+    shown_ = Shown {record.row, *stored};
+    blankPlaceholders();
+}
+
+void LogBookWindow::refusedAsGone(const StationRecord &record)
+{
+    host().messageBox(QStringLiteral("%1 has been deleted by another program.\n\nNothing has been saved. "
+                                     "The boxes keep what you typed; press Add to store %1 again with it.")
+                          .arg(record.callSign),
+        QStringLiteral("Log Book"), HostServices::MessageIcon::Information);
+    // The list is read afresh without choosing a station, so the boxes keep their texts.
+    LoadDB(false);
+    Text1->setText(record.callSign);
+    readdable_ = record.callSign;
+}
+
+QString LogBookWindow::changesBetween(const std::optional<StationDetails> &before, const StationDetails &now)
+{
+    const auto shown = [](const QString &value) {
+        return value == ContactsStore::Placeholder ? QStringLiteral("empty")
+                                                   : QStringLiteral("\"%1\"").arg(value);
+    };
+    QString lines;
+    const auto compare = [&](const QString &label, const QString *was, const QString &is) {
+        if (!was)
+            lines += QStringLiteral("\n%1 %2").arg(label, shown(is));
+        else if (*was != is)
+            lines += QStringLiteral("\n%1 was %2, is now %3").arg(label, shown(*was), shown(is));
+    };
+    compare(QStringLiteral("Name:"), before ? &before->icq : nullptr, now.icq);
+    compare(QStringLiteral("Location:"), before ? &before->address : nullptr, now.address);
+    compare(QStringLiteral("Frequency:"), before ? &before->phone : nullptr, now.phone);
+    return lines + QLatin1Char('\n');
 }
 
 void LogBookWindow::cmdDelete_Click()
@@ -329,9 +407,30 @@ bool LogBookWindow::eventFilter(QObject *watched, QEvent *event)
     return FormWindow::eventFilter(watched, event);
 }
 
+LogBookFile logBookFile()
+{
+    const QString name = QStringLiteral("\\contacts.mdb");
+    const QString path = writableDataFile(name);
+    const QString besideProgram = applicationFile(name);
+    if (path == besideProgram || QFileInfo::exists(path) || !QFileInfo(besideProgram).isFile())
+        return {path, {}};
+    // Copied under another name first, so that a copy cut short is never taken for the log book.
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(besideProgram, part) || !QFile::rename(part, path)) {
+        QFile::remove(part);
+        // The stations must not vanish behind a new, empty log book: the original is used where it
+        // is, and whatever stops it being written is reported when it is.
+        return {besideProgram, {}};
+    }
+    // The copy is the user's own, whatever the original's permissions were.
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return {path, besideProgram};
+}
+
 QString logBookFilePath()
 {
-    return writableDataFile(QStringLiteral("\\contacts.mdb"));
+    return logBookFile().path;
 }
 
 void defineLogBookWindow()

@@ -11,6 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QStringListModel;
 class Shape;
+struct LogBookFile;
 
 // The Log Book window "HL": a sorted list of call signs, the stored details of the chosen station,
 // and buttons that add, save and delete stations in the contacts store.
@@ -28,7 +29,8 @@ public:
 
     // The store's routines the window runs.
     bool BuildDB();
-    void LoadDB();
+    // Fills the list from the store and, unless told otherwise, chooses and shows its first station.
+    void LoadDB(bool selectFirstItem = true);
 
     // The controls, named as in the design.
     QFrame *Frame1 = nullptr;
@@ -54,6 +56,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    explicit LogBookWindow(const LogBookFile &file);
+
     // Click handlers: tests and people click the controls.
     void cboName_Click();
     void cmdNew_Click();
@@ -71,6 +75,16 @@ private:
     // Fills the boxes with a record's details and remembers them as what the operator was shown.
     void showStation(const StationRecord &record, const StationDetails &details);
     void blankPlaceholders();
+    // The boxes' texts as a save writes them, "-" for an empty box.
+    [[nodiscard]] StationDetails typedDetails() const;
+    // A save refused because another program changed or deleted the station: the boxes keep what the
+    // operator typed, and the message says what happened.
+    void refusedAsChanged(const StationRecord &record);
+    void refusedAsGone(const StationRecord &record);
+    // The lines of a message naming each value another program changed.
+    // Without the values shown before, the stored ones are listed.
+    [[nodiscard]] static QString changesBetween(
+        const std::optional<StationDetails> &before, const StationDetails &now);
     // Runs a store operation; a failure is shown to the operator and leaves the window as it was.
     template <typename Operation> bool withStore(Operation operation);
 
@@ -88,10 +102,21 @@ private:
         StationDetails details;
     };
     std::optional<Shown> shown_;
+    // The call sign of a station deleted elsewhere that Add stores again with the boxes' texts.
+    QString readdable_;
 };
 
 // The log book's file: "contacts.mdb" beside the program in a build or portable folder, in the
-// user's data folder when the program is installed (see writableDataFile).
+// user's data folder when the program is installed or its folder cannot be written (see
+// writableDataFile). When the user's data folder has no log book yet and the program's folder holds
+// one (a portable copy in a folder the user may only read), that one is copied over on first use, so
+// the operator's stations come along; the original is never changed.
+struct LogBookFile
+{
+    QString path;
+    QString copiedFrom; // the file copied to path just now, empty when nothing was copied
+};
+[[nodiscard]] LogBookFile logBookFile();
 [[nodiscard]] QString logBookFilePath();
 
 // Registers the Log Book window "HL" with the window registry.

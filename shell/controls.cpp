@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -143,6 +144,34 @@ void Shape::paintEvent(QPaintEvent *)
         painter.setPen(*border_);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+}
+
+void raiseInputControls(QWidget *window)
+{
+    // The list is in stacking order; raising the controls in that order keeps theirs.
+    const QList<QWidget *> children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child->isWindow())
+            continue;
+        if (!qobject_cast<QLabel *>(child) && !child->testAttribute(Qt::WA_TransparentForMouseEvents))
+            child->raise();
+        // Only plain holders of controls: a control's own parts keep the order their class gave them.
+        const QMetaObject *kind = child->metaObject();
+        if (kind == &QWidget::staticMetaObject || kind == &QFrame::staticMetaObject)
+            raiseInputControls(child);
+    }
+}
+
+void useDesktopButtonColours(QPushButton *button)
+{
+    const QPalette desktop = QApplication::palette(button);
+    QPalette palette = button->palette();
+    for (const QPalette::ColorRole role : {QPalette::Button, QPalette::ButtonText, QPalette::Window,
+             QPalette::WindowText, QPalette::Base, QPalette::Text}) {
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setBrush(group, role, desktop.brush(group, role));
+    }
+    button->setPalette(palette);
 }
 
 QLabel *makePicture(

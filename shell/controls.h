@@ -77,6 +77,14 @@ private:
     std::optional<QColor> fill_;
 };
 
+// Labels and pictures lie beneath every control that takes input, whatever order they were made in,
+// as on the desktop the windows were first drawn for: a transparent label that reaches over a box
+// must not take the box's clicks. Plain frames holding controls are put in order the same way.
+void raiseInputControls(QWidget *window);
+
+// The desktop's face and text colours for a push button, whatever colours its window paints with.
+void useDesktopButtonColours(QPushButton *button);
+
 // A picture control stretched to its size, lowest in the window unless placed otherwise.
 QLabel *makePicture(
     QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource, bool stretched = true);

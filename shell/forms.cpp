@@ -1,5 +1,7 @@
 #include "forms.h"
 
+#include "controls.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -61,6 +63,7 @@ FormWindow *Forms::Load(const QString &name)
     if (!form || isLoaded(name))
         return form;
     loaded_.append(form);
+    raiseInputControls(form);
     form->Form_Load();
     return form;
 }

@@ -45,7 +45,8 @@ inline void fillBackground(QWidget *widget, const QColor &colour)
     widget->setAutoFillBackground(true);
 }
 
-// A push button with a bold 8.25-point Tahoma caption that is never the window's default.
+// A push button with a bold 8.25-point Tahoma caption that is never the window's default, in the
+// desktop's button colours.
 inline QPushButton *makeButton(
     QWidget *parent, const char *name, const QString &caption, QRect geometry, const QString &tooltip = {})
 {
@@ -54,5 +55,6 @@ inline QPushButton *makeButton(
     button->setFont(tahoma(8.25, true));
     button->setToolTip(tooltip);
     button->setAutoDefault(false);
+    useDesktopButtonColours(button);
     return button;
 }

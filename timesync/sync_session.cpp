@@ -1,6 +1,7 @@
 #include "sync_session.h"
 
 #include "ntp_client.h"
+#include "sync_log.h"
 #include "time_servers.h"
 #include "time_sync_client.h"
 
@@ -69,6 +70,26 @@ void SyncSession::setProtocol(Protocol protocol)
 {
     protocol_ = protocol;
     userSettings().setValue(ProtocolKey, protocol == Protocol::Ntp ? NtpValue : TimeValue);
+}
+
+QString SyncSession::outcomeLine() const
+{
+    qsizetype at = lines_.size() - 1;
+    while (at >= 0 && lines_.at(at).startsWith(syncLog::HintPrefix))
+        --at;
+    if (at < 0)
+        return {};
+    // A socket error is logged as its text, its number and "sockets closed": the text says what
+    // happened.
+    const QString errorLine = QStringLiteral("   error received: ");
+    qsizetype error = at;
+    if (lines_.at(error) == u"sockets closed")
+        --error;
+    while (error > 0 && lines_.at(error).startsWith(errorLine) && lines_.at(error - 1).startsWith(errorLine))
+        --error;
+    if (error >= 0 && lines_.at(error).startsWith(errorLine))
+        return lines_.at(error);
+    return lines_.at(at);
 }
 
 void SyncSession::clearLog()

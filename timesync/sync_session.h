@@ -40,6 +40,11 @@ public:
     [[nodiscard]] const QStringList &lines() const { return lines_; }
     [[nodiscard]] QString lastLine() const { return lines_.isEmpty() ? QString() : lines_.last(); }
     [[nodiscard]] bool endedInSuccess() const { return lastLine() == SuccessLine; }
+    // The newest line that tells how the exchange went, for a display with room for one line: hints
+    // (see syncLog::HintPrefix) are passed over, and after a socket error its number and the
+    // "sockets closed" that follow give way to the error's text. Empty while the log is.
+    [[nodiscard]] QString outcomeLine() const;
+
     // Empties the log, as after a success has been shown long enough.
     void clearLog();
     // Writes a line of the window's own (the panel's hints) into the log.

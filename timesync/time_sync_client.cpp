@@ -1,6 +1,7 @@
 #include "time_sync_client.h"
 
 #include "host_services.h"
+#include "sync_log.h"
 #include "time_protocol.h"
 #include "wall_clock.h"
 
@@ -25,9 +26,8 @@ TimeSyncClient::TimeSyncClient(QObject *parent)
     , dataLineGate_(new QTimer(this))
     , serverPort_(TimeProtocol::Port)
 {
-    dataLineGate_->setSingleShot(true);
     dataLineGate_->setInterval(DataLineIntervalMs);
-    connect(dataLineGate_, &QTimer::timeout, this, &TimeSyncClient::logArrivals);
+    connect(dataLineGate_, &QTimer::timeout, this, &TimeSyncClient::dataLineBack);
     connect(connection_, &TimeServerConnection::connected, this, &TimeSyncClient::connected);
     connect(connection_, &TimeServerConnection::dataArrived, this, &TimeSyncClient::readReply);
     connect(connection_, &TimeServerConnection::serverClosed, this, &TimeSyncClient::serverClosed);
@@ -43,8 +43,9 @@ void TimeSyncClient::start(const QString &server)
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));
     reply_.clear();
+    dataReceived_ = false;
     dataLineGate_->stop();
-    dataLines_ = 0;
+    dataLinesLeft_ = DataLinesInBurst;
     unloggedBytes_ = 0;
     // An exchange still open is dropped without a word; its later events never arrive.
     if (connection_->state() != TimeServerConnection::State::Closed)
@@ -67,28 +68,46 @@ void TimeSyncClient::connected()
 
 void TimeSyncClient::readReply(int bytesWaiting)
 {
+    dataReceived_ = true;
     const QByteArray data = connection_->readAll();
     reply_.append(data.left(std::max<qsizetype>(0, KeptReplyBytes - reply_.size())));
     unloggedBytes_ += bytesWaiting;
-    if (!dataLineGate_->isActive())
-        logArrivals();
+    logArrivals();
 }
 
 void TimeSyncClient::logArrivals()
+{
+    if (dataLinesLeft_ > 0)
+        writeDataLine();
+}
+
+void TimeSyncClient::writeDataLine()
 {
     if (unloggedBytes_ == 0)
         return;
     log(QStringLiteral("      data received: ") + QStringLiteral("    (") + QString::number(unloggedBytes_)
         + QStringLiteral(" bytes)"));
     unloggedBytes_ = 0;
-    if (++dataLines_ >= DataLinesInFull)
+    if (dataLinesLeft_ > 0)
+        --dataLinesLeft_;
+    if (!dataLineGate_->isActive())
         dataLineGate_->start();
+}
+
+void TimeSyncClient::dataLineBack()
+{
+    if (dataLinesLeft_ < DataLinesInBurst)
+        ++dataLinesLeft_;
+    if (unloggedBytes_ > 0)
+        logArrivals();
+    else if (dataLinesLeft_ == DataLinesInBurst)
+        dataLineGate_->stop();
 }
 
 // What arrived and is not logged yet comes before the exchange's closing lines.
 void TimeSyncClient::endArrivals()
 {
-    logArrivals();
+    writeDataLine();
     dataLineGate_->stop();
 }
 
@@ -140,9 +159,11 @@ void TimeSyncClient::displayError(TimeServerConnection::Error error)
             connection_->close();
         log(QStringLiteral("sockets closed"));
     }
-    // Several public hosts no longer answer the Time protocol; NTP reaches them all.
-    if (error == Error::ConnectionRefused || error == Error::TimedOut)
-        log(QStringLiteral("hint: this server may not offer the Time protocol; try \"Precise (NTP)\""));
+    // Several public hosts no longer answer the Time protocol; NTP reaches them all. A server that
+    // sent something does speak to port 37, so the hint would mislead after its data.
+    if (error == Error::ConnectionRefused || (error == Error::TimedOut && !dataReceived_))
+        log(syncLog::HintPrefix
+            + QStringLiteral("this server may not offer the Time protocol; try \"Precise (NTP)\""));
 }
 
 void TimeSyncClient::log(const QString &line)

@@ -18,10 +18,13 @@ public:
     // The reply keeps at most this many bytes: enough to tell a reply that is too long from a
     // valid one, however much a misbehaving server sends.
     static constexpr int KeptReplyBytes = 8;
-    // Every arrival has a data line of its own up to this many; after that, arrivals are added up and
-    // logged at most once per DataLineIntervalMs, so a server that streams cannot flood the log.
-    static constexpr int DataLinesInFull = 8;
-    static constexpr int DataLineIntervalMs = 1000;
+    // Every arrival has a data line of its own, however many arrive, as long as they come no faster
+    // than a person could read them: DataLinesInBurst lines at once, and one more for every
+    // DataLineIntervalMs since. Only a server that sends faster than that, which no Time server does,
+    // has its arrivals added up, one line per interval, so a server that streams cannot flood the
+    // log: the exchange's time limit ends it after at most a few hundred lines.
+    static constexpr int DataLinesInBurst = 8;
+    static constexpr int DataLineIntervalMs = 100;
 
     explicit TimeSyncClient(QObject *parent = nullptr);
     ~TimeSyncClient() override;
@@ -53,14 +56,17 @@ private:
 
     void log(const QString &line);
     void logArrivals();
+    void writeDataLine();
+    void dataLineBack();
     void endArrivals();
     void setClockFromReply(const QByteArray &reply);
 
     TimeServerConnection *connection_ = nullptr;
-    QTimer *dataLineGate_ = nullptr; // runs while a further data line has to wait
-    int dataLines_ = 0;
+    QTimer *dataLineGate_ = nullptr; // gives back one data line per interval while any is used up
+    int dataLinesLeft_ = DataLinesInBurst; // data lines that may be written at once
     qint64 unloggedBytes_ = 0;
     QByteArray reply_;
+    bool dataReceived_ = false; // the server sent something in this exchange
     quint16 serverPort_;
     int exchange_ = 0; // counts exchanges, so a late answer of the clock setter finds its own
 };

@@ -11,6 +11,7 @@
 #include "map_window.h"
 #include "forms.h"
 #include "recording_host_services.h"
+#include "sync_session.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,29 @@ bool save(QWidget *window, const QDir &out, const QString &name)
         return false;
     QCoreApplication::processEvents();
     return window->grab().save(out.filePath(name + QStringLiteral(".png")));
+}
+
+// The logs of two failed synchronisations, line for line as the clients write them.
+QList<std::pair<QString, QStringList>> failedSyncs()
+{
+    const QStringList opening {QStringLiteral("target: 127.0.0.1"), QStringLiteral("opening connection")};
+    return {
+        {QStringLiteral("sync-refused"),
+            opening
+                + QStringList {QStringLiteral("   error received: Connection refused"),
+                    QStringLiteral("   error received: 10061"), QStringLiteral("sockets closed"),
+                    QStringLiteral(
+                        "hint: this server may not offer the Time protocol; try \"Precise (NTP)\"")}},
+        {QStringLiteral("sync-not-set"),
+            opening
+                + QStringList {QStringLiteral("   winsock connection made"),
+                    QStringLiteral("      data received:     (4 bytes)"),
+                    QStringLiteral("   closing connection"), QStringLiteral("   sockets closed"),
+                    QStringLiteral("      calling SetSystemTime"),
+                    QStringLiteral("      clock not set: the request to set the clock was not authorised"),
+                    QStringLiteral("      the PC clock differs from the server by +372 s (whole seconds)"),
+                    QStringLiteral("SetSystemTime failed. Clock not synchronized")}},
+    };
 }
 
 } // namespace
@@ -75,6 +99,18 @@ int main(int argc, char *argv[])
         if (auto *monitor = qobject_cast<BeaconMonitor *>(form)) {
             monitor->Command2->click();
             ok &= save(monitor, out, name + QStringLiteral("-20m"));
+            // After failed synchronisations, as a server's refusal and a refused clock change log
+            // them; the main window's log shows the same lines.
+            monitor->Label5->show();
+            for (const auto &[shot, lines] : failedSyncs()) {
+                syncSession().clearLog();
+                for (const QString &line : lines)
+                    syncSession().addLine(line);
+                monitor->Timer3_Timer();
+                ok &= save(monitor, out, name + QStringLiteral("-") + shot);
+                ok &= save(main, out, MainWindow::Name + QStringLiteral("-wide-") + shot);
+            }
+            syncSession().clearLog();
         }
     }
     forms.reset();

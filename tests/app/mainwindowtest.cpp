@@ -1,5 +1,6 @@
 #include "beacon_monitor_form.h"
 #include "clickable_label.h"
+#include "clock_display.h"
 #include "controls.h"
 #include "log_book.h"
 #include "main_window.h"
@@ -8,6 +9,7 @@
 #include "time_servers.h"
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
+#include "zone_for_now.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,8 +68,33 @@ private slots:
 
         QCOMPARE(form->windowTitle(), QStringLiteral("Sparvane"));
         QVERIFY(form->txtUTCTime->text().isEmpty());
-        QCOMPARE(form->txtLocalTime->text(), QStringLiteral("7/16/2004 5:03:09 PM"));
+        // In the PC's regional forms (localTimeBoxFollowsTheRegionsOrder checks them).
+        QCOMPARE(form->txtLocalTime->text(), localDateTimeText(env.clock().now(), clockFormat(regionalLocale())));
         QCOMPARE(form->Text1->text(), QStringLiteral("N0CALL"));
+    }
+
+    // The box writes the date in the order of the PC's region: 16 July is 7/16 in the United States,
+    // 16.07. in Germany and 16/07 in Britain.
+    void localTimeBoxFollowsTheRegionsOrder_data()
+    {
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("en_US") << "en_US"
+                               << "7/16/2004 5:03:09 PM";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "16.07.2004 17:03:09";
+        QTest::newRow("en_GB") << "en_GB"
+                               << "16/07/2004 17:03:09";
+    }
+    void localTimeBoxFollowsTheRegionsOrder()
+    {
+        QFETCH(QString, region);
+        TestEnvironment env;
+        const QLocale before;
+        QLocale::setDefault(QLocale(region));
+        MainWindow *form = loadMainWindow();
+        QLocale::setDefault(before);
+        QTEST(form->txtLocalTime->text(), "shown");
     }
 
     void preciseChoiceIsRememberedAcrossRuns()
@@ -102,8 +129,14 @@ private slots:
 
     void tickShowsTheInjectedTime()
     {
+        // Worked out for a PC in UTC with the United States forms, where local and UTC texts differ
+        // only in their forms.
+        const ZoneForNow utc("UTC");
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         TestEnvironment env(QDateTime(QDate(2004, 7, 4), QTime(5, 3, 9), Qt::UTC));
         MainWindow *form = loadMainWindow();
+        QLocale::setDefault(before);
         form->Timer1_Timer();
         QCOMPARE(form->txtLocalTime->text(), QStringLiteral("7/4/2004 5:03:09 AM"));
         QCOMPARE(form->txtUTCTime->text(), QStringLiteral("7/4/2004  05:03:09"));
@@ -252,6 +285,19 @@ private slots:
         QCOMPARE(form->List1->count(), 6);
         QVERIFY(fullyShown(form->List1, form->List1->count() - 1));
         QVERIFY(!fullyShown(form->List1, 0));
+        // The hint is wider than the box: it wraps, whole, with no scrolling sideways.
+        QListWidget *log = form->List1;
+        const QRect hint = log->visualItemRect(log->item(log->count() - 1));
+        const QRect needed = log->fontMetrics().boundingRect(
+            QRect(0, 0, log->viewport()->width(), 1000), Qt::TextWordWrap, lastLine(log));
+        QVERIFY(needed.height() > log->fontMetrics().height());
+        QVERIFY2(hint.height() >= needed.height() && hint.right() <= log->viewport()->rect().right(),
+            qPrintable(QStringLiteral("%1x%2 for %3x%4")
+                           .arg(hint.width())
+                           .arg(hint.height())
+                           .arg(needed.width())
+                           .arg(needed.height())));
+        QVERIFY(!log->horizontalScrollBar()->isVisible());
     }
 
     void successLineIsScrolledUpAsFarAsTheLogGoes()

@@ -43,6 +43,7 @@ private slots:
     void scheduleEntryFallsDueEveryHourInLocalTime();
     void laterOfTwoItemsDueAtOnceWins();
     void secondTickOfTheSecondKeepsTheMark();
+    void beaconDueInTwoSlotsInARowIsMarkedAnew();
     void lateScheduleCheckMarksInTheSameHalfSecond_data();
     void lateScheduleCheckMarksInTheSameHalfSecond();
     void bandChoiceWaitsThenTracks();
@@ -53,6 +54,8 @@ private slots:
     void tickDuringHoldDoesNotStartAnotherHold();
     void successLineFollowedByAnotherIsNoSuccess();
     void failureLeavesTheErrorShowing();
+    void syncOutcomeIsShownWholeWithoutTheHint_data();
+    void syncOutcomeIsShownWholeWithoutTheHint();
     void timeSyncFollowsTheExchangeToSuccess();
     void closingDuringHoldNeverBringsTheWindowBack();
     void closingRestoresMainWindowAndReopensFresh();
@@ -239,6 +242,34 @@ void BeaconMonitorTest::secondTickOfTheSecondKeepsTheMark()
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
     tickAt(QTime(12, 0, 20));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
+}
+
+void BeaconMonitorTest::beaconDueInTwoSlotsInARowIsMarkedAnew()
+{
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 OH2B\r\n0:00:30 CS3B\r\n");
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    tickAt(QTime(12, 0, 10));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
+    tickAt(QTime(12, 0, 10, 500));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
+    // Its next transmission: the mark goes out for one half-second tick and comes back.
+    tickAt(QTime(12, 0, 20));
+    QCOMPARE(markedBeacons(), QStringList());
+    tickAt(QTime(12, 0, 20, 500));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
+    // Another beacon is marked at once, as before.
+    tickAt(QTime(12, 0, 30));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
+    // A single-line schedule: the same beacon an hour later is a new slot too.
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n");
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    tickAt(QTime(12, 0, 10));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
+    tickAt(QTime(13, 0, 10));
+    QCOMPARE(markedBeacons(), QStringList());
+    tickAt(QTime(13, 0, 10, 500));
+    QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
 }
 
 void BeaconMonitorTest::lateScheduleCheckMarksInTheSameHalfSecond_data()
@@ -442,6 +473,63 @@ void BeaconMonitorTest::failureLeavesTheErrorShowing()
     QVERIFY(monitor->Label5->isVisibleTo(monitor));
     QVERIFY(monitor->Timer3->isActive());
     QCOMPARE(Form1()->List1->count(), 3);
+}
+
+void BeaconMonitorTest::syncOutcomeIsShownWholeWithoutTheHint_data()
+{
+    QTest::addColumn<QStringList>("ending");
+    QTest::addColumn<QString>("shown");
+    const QString hint
+        = QStringLiteral("hint: this server may not offer the Time protocol; try \"Precise (NTP)\"");
+    QTest::newRow("refused") << QStringList {QStringLiteral("   error received: Connection refused"),
+        QStringLiteral("   error received: 10061"), QStringLiteral("sockets closed"), hint}
+                             << QStringLiteral("error received: Connection refused");
+    QTest::newRow("name not found") << QStringList {QStringLiteral("   error received: Host not found"),
+        QStringLiteral("   error received: 11001"), QStringLiteral("sockets closed")}
+                                    << QStringLiteral("error received: Host not found");
+    QTest::newRow("not valid") << QStringList {QStringLiteral("   closing connection"),
+        QStringLiteral("   sockets closed"), QStringLiteral("Time passed not valid. Clock not synchronised")}
+                               << QStringLiteral("Time passed not valid. Clock not synchronised");
+    QTest::newRow("setter refused") << QStringList {QStringLiteral("      calling SetSystemTime"),
+        QStringLiteral("      clock not set: the system refused to set the clock: the request was not "
+                       "authorised by an administrator"),
+        QStringLiteral("SetSystemTime failed. Clock not synchronized")}
+                                    << QStringLiteral("SetSystemTime failed. Clock not synchronized");
+    QTest::newRow("long reason last") << QStringList {QStringLiteral("      calling SetSystemTime"),
+        QStringLiteral("      clock not set: the system refused to set the clock: the request was not "
+                       "authorised by an administrator")}
+                                      << QStringLiteral("clock not set: the system refused to set the clock: "
+                                                        "the request was not authorised by an administrator");
+    QTest::newRow("success") << QStringList {QStringLiteral("      calling SetSystemTime"), Success}
+                             << Success;
+}
+
+void BeaconMonitorTest::syncOutcomeIsShownWholeWithoutTheHint()
+{
+    QFETCH(QStringList, ending);
+    QFETCH(QString, shown);
+    BeaconMonitor *monitor = open();
+    monitor->Timer1->stop(); // a success would otherwise start its hold
+    QVERIFY(QTest::qWaitForWindowExposed(monitor));
+    monitor->Label5->show();
+    for (const QString &line :
+        QStringList {QStringLiteral("target: time.example"), QStringLiteral("opening connection")} + ending)
+        syncSession().addLine(line);
+    monitor->Timer3_Timer();
+    QLabel *label = monitor->Label5;
+    QCOMPARE(label->text(), shown);
+    // Whole: the text's lines fit inside the label, the label inside the window, clear of the button.
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect needed = label->fontMetrics().boundingRect(label->contentsRect(), flags, shown);
+    QVERIFY2(label->contentsRect().contains(needed),
+        qPrintable(QStringLiteral("%1 needs %2x%3 in %4x%5")
+                       .arg(shown)
+                       .arg(needed.width())
+                       .arg(needed.height())
+                       .arg(label->width())
+                       .arg(label->height())));
+    QVERIFY(monitor->rect().contains(label->geometry()));
+    QVERIFY(!label->geometry().intersects(monitor->Command3->geometry()));
 }
 
 void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()

@@ -1,9 +1,12 @@
 #include "schedule.h"
+#include "zone_for_now.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -97,22 +100,43 @@ void ScheduleTest::itemsGiveDueTimeAndCallSign()
 
 void ScheduleTest::dueTimeKeyIsLocalMinuteAndSecond_data()
 {
+    // The zone each row is worked out in; empty where the row holds in any zone.
+    QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QDateTime>("moment");
     QTest::addColumn<QString>("key");
     const QDate day(2004, 7, 16);
     for (int hour = 0; hour < 24; ++hour)
-        QTest::addRow("%02d:03:10", hour) << QDateTime(day, QTime(hour, 3, 10)) << "03:10";
-    QTest::newRow("leading zeros") << QDateTime(day, QTime(9, 0, 5)) << "00:05";
-    QTest::newRow("last second of the hour") << QDateTime(day, QTime(23, 59, 59, 999)) << "59:59";
-    // The tests run with TZ=UTC: a moment given at UTC+05:30 shows its local minute, not its own.
-    QTest::newRow("moment in another zone")
-        << QDateTime(day, QTime(14, 3, 10), QTimeZone(5 * 3600 + 1800)) << "33:10";
+        QTest::addRow("%02d:03:10", hour) << QByteArray() << QDateTime(day, QTime(hour, 3, 10)) << "03:10";
+    QTest::newRow("leading zeros") << QByteArray() << QDateTime(day, QTime(9, 0, 5)) << "00:05";
+    QTest::newRow("last second of the hour")
+        << QByteArray() << QDateTime(day, QTime(23, 59, 59, 999)) << "59:59";
+    // A moment given at UTC+05:30 shows the PC's local minute, not its own.
+    QTest::newRow("moment in another zone, PC in UTC")
+        << QByteArray("UTC") << QDateTime(day, QTime(14, 3, 10), QTimeZone(5 * 3600 + 1800)) << "33:10";
+    // The same instants on PCs in India (UTC+5:30) and Nepal (UTC+5:45): worked out by hand, the key
+    // is the local minute, which a key built from UTC would miss by 30 or 45 minutes.
+    const auto utc = [day](int h, int m, int s) { return QDateTime(day, QTime(h, m, s), QTimeZone::utc()); };
+    QTest::newRow("12:00:10 UTC in UTC") << QByteArray("UTC") << utc(12, 0, 10) << "00:10";
+    QTest::newRow("12:00:10 UTC in India, 17:30:10")
+        << QByteArray("Asia/Kolkata") << utc(12, 0, 10) << "30:10";
+    QTest::newRow("12:00:10 UTC in Nepal, 17:45:10")
+        << QByteArray("Asia/Kathmandu") << utc(12, 0, 10) << "45:10";
+    QTest::newRow("23:40:59 UTC in India, 05:10:59 next day")
+        << QByteArray("Asia/Kolkata") << utc(23, 40, 59) << "10:59";
+    QTest::newRow("23:20:05 UTC in Nepal, 05:05:05 next day")
+        << QByteArray("Asia/Kathmandu") << utc(23, 20, 5) << "05:05";
+    QTest::newRow("00:14:20 UTC in Nepal, 05:59:20")
+        << QByteArray("Asia/Kathmandu") << utc(0, 14, 20) << "59:20";
 }
 
 void ScheduleTest::dueTimeKeyIsLocalMinuteAndSecond()
 {
+    QFETCH(QByteArray, zone);
     QFETCH(QDateTime, moment);
     QFETCH(QString, key);
+    std::optional<ZoneForNow> pinned;
+    if (!zone.isEmpty())
+        pinned.emplace(zone);
     QCOMPARE(dueTimeKey(moment), key);
 }
 

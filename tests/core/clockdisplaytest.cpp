@@ -1,30 +1,9 @@
 #include "clock_display.h"
+#include "zone_for_now.h"
 
 #include <QTest>
 
-#include <ctime>
-
 namespace {
-
-// Runs the rest of a test in the given time zone.
-class ZoneScope
-{
-public:
-    explicit ZoneScope(const QByteArray &zone)
-        : old_(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        qputenv("TZ", old_);
-        tzset();
-    }
-
-private:
-    QByteArray old_;
-};
 
 QDateTime utcAt(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 {
@@ -77,6 +56,15 @@ private slots:
             << "04.07.2004 05:03:09"
             << "7.4.2004  05:03:09"
             << "05:03:09";
+        // Day before month where the region writes it so: the twelfth of the month would not tell.
+        QTest::newRow("German, day before month") << QByteArray("UTC") << QStringLiteral("de_DE")
+                                                  << utcAt(2004, 7, 16, 17, 3, 9) << "16.07.2004 17:03:09"
+                                                  << "7.16.2004  17:03:09"
+                                                  << "17:03:09";
+        QTest::newRow("British, day before month") << QByteArray("UTC") << QStringLiteral("en_GB")
+                                                   << utcAt(2004, 7, 16, 17, 3, 9) << "16/07/2004 17:03:09"
+                                                   << "7/16/2004  17:03:09"
+                                                   << "17:03:09";
         QTest::newRow("Finnish time separator") << QByteArray("UTC") << QStringLiteral("fi_FI")
                                                 << utcAt(2004, 7, 16, 17, 3, 9) << "16.7.2004 17.03.09"
                                                 << "7.16.2004  17.03.09"
@@ -88,7 +76,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QString, locale);
         QFETCH(QDateTime, instant);
-        ZoneScope inZone(zone);
+        ZoneForNow inZone(zone);
         const ClockTexts texts = clockTexts(instant, clockFormat(QLocale(locale)));
         QTEST(texts.local, "local");
         QTEST(texts.utc, "utc");
@@ -97,11 +85,24 @@ private slots:
 
     void withoutRegionalSettingsTheUsFormsServe()
     {
-        // The suite runs under LC_ALL=C.
+        // A PC in the C locale, whatever the one this test runs in.
+        const QLocale before;
+        QLocale::setDefault(QLocale::c());
         const QLocale locale = regionalLocale();
-        ZoneScope inZone("UTC");
+        QLocale::setDefault(before);
+        ZoneForNow inZone("UTC");
         QCOMPARE(clockTexts(utcAt(2004, 7, 16, 17, 3, 9), clockFormat(locale)).local,
             QStringLiteral("7/16/2004 5:03:09 PM"));
+    }
+
+    // The regional settings the PC has are the ones used.
+    void regionalSettingsAreThePCs()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+        const QLocale locale = regionalLocale();
+        QLocale::setDefault(before);
+        QCOMPARE(locale.name(), QStringLiteral("en_GB"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 // The clock setter against a fake systemd-timedated on a private bus. The direct setter is a
@@ -282,8 +283,10 @@ private slots:
         QTest::addColumn<bool>("set");
         QTest::addColumn<QString>("reason");
         QTest::newRow("set") << 0 << true << QString();
+        // The system's own words for the error, in the operator's language ("Invalid argument" in C).
         QTest::newRow("refused by the kernel")
-            << EINVAL << false << QStringLiteral("the clock could not be set: Invalid argument");
+            << EINVAL << false
+            << QStringLiteral("the clock could not be set: ") + QString::fromLocal8Bit(std::strerror(EINVAL));
     }
 
     void setsTheClockItselfWhenPermitted()

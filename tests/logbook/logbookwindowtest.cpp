@@ -1,11 +1,13 @@
 #include "controls.h"
 #include "log_book.h"
 #include "main_window.h"
+#include "scratch_user_data.h"
 #include "store_fixture.h"
 #include "test_environment.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +185,30 @@ private slots:
         QCOMPARE(boxes(), K1abc.mid(1));
     }
 
+    // Two stations with one call sign: what is done to the second never reaches the first.
+    void savingTheSecondOfTwoEqualCallSignsLeavesTheFirst()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, K1abcAgain}));
+        open();
+        choose(1);
+        typeInto("txtIcNo", QStringLiteral("Bea"));
+        click("cmdSave");
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc, {"K1ABC", "Bea", "Maine", "7.040"}}));
+        QVERIFY(env_->host().calls.isEmpty());
+    }
+
+    void deletingTheSecondOfTwoEqualCallSignsKeepsTheFirst()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, K1abcAgain}));
+        open();
+        choose(1);
+        QCOMPARE(boxes(), K1abcAgain.mid(1));
+        click("cmdDelete");
+        QCOMPARE(fixture::readStore(path_), QList<Record> {K1abc});
+        QCOMPARE(itemsOf(combo()), QStringList {"K1ABC"});
+        QCOMPARE(boxes(), K1abc.mid(1));
+    }
+
     void selectingACallSignWithoutRecordKeepsTheBoxes()
     {
         QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
@@ -260,34 +286,41 @@ private slots:
         QCOMPARE(boxes(), (QStringList {"Second", "Hartford", ""}));
     }
 
-    void aSaveNeverUndoesAnotherCopysChange()
+    void aSaveNeverUndoesAnotherCopysChangeUnseen()
     {
-        QVERIFY(fixture::writeStore(path_, {{"AA1A", "-", "-", "-"}, W1aw}));
+        QVERIFY(fixture::writeStore(path_, {{"AA1A", "-", "Paris", "-"}, W1aw}));
         open();
-        QCOMPARE(boxes(), (QStringList {"", "", ""}));
+        QCOMPARE(boxes(), (QStringList {"", "Paris", ""}));
 
-        // Another copy of the program, on the same file, saves a name for AA1A.
+        // Another copy of the program, on the same file, saves a name and a frequency for AA1A.
         ContactsStore otherCopy(path_);
-        QVERIFY(otherCopy.updateFirstMatch(QStringLiteral("AA1A"), {"Alice", "-", "-"}));
+        QVERIFY(otherCopy.updateFirstMatch(QStringLiteral("AA1A"), {"Alice", "Paris", "14.2"}));
 
-        // This window still shows the old, empty boxes; a location typed here is not saved over it.
+        // This window still shows the old boxes; a location typed here is not saved over that change,
+        // and the operator is told what changed and keeps what was typed.
         typeInto("txtAddress", QStringLiteral("Boston"));
         click("cmdSave");
-        QCOMPARE(fixture::readStore(path_), (QList<Record> {{"AA1A", "Alice", "-", "-"}, W1aw}));
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {{"AA1A", "Alice", "Paris", "14.2"}, W1aw}));
         QCOMPARE(env_->host().calls.size(), 1);
-        QVERIFY2(env_->host().calls.first().contains(QStringLiteral("AA1A was changed by another program")),
-            qPrintable(env_->host().calls.first()));
-        QVERIFY(env_->host().calls.first().contains(QStringLiteral("Nothing has been saved")));
-        QCOMPARE(boxes(), (QStringList {"Alice", "", ""}));
+        const QString message = env_->host().calls.first();
+        QVERIFY2(
+            message.contains(QStringLiteral("AA1A was changed by another program")), qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral("Nothing has been saved")));
+        QVERIFY2(message.contains(QStringLiteral("Name: was empty, is now \"Alice\"")), qPrintable(message));
+        QVERIFY2(
+            message.contains(QStringLiteral("Frequency: was empty, is now \"14.2\"")), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("Location:")), qPrintable(message));
+        QCOMPARE(boxes(), (QStringList {"", "Boston", ""}));
 
-        // Now that the boxes show the stored values, the operator's next save goes in.
-        typeInto("txtAddress", QStringLiteral("Boston"));
+        // Having seen the message, the operator saves again: what the boxes hold goes in.
+        typeInto("txtIcNo", QStringLiteral("Alice"));
         click("cmdSave");
         QCOMPARE(fixture::readStore(path_), (QList<Record> {{"AA1A", "Alice", "Boston", "-"}, W1aw}));
         QCOMPARE(env_->host().calls.size(), 1);
+        QCOMPARE(boxes(), (QStringList {"Alice", "Boston", ""}));
     }
 
-    void aSaveForAStationDeletedElsewhereWritesNothing()
+    void aStationDeletedElsewhereIsReportedAndCanBeAddedAgain()
     {
         QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
         open();
@@ -297,10 +330,28 @@ private slots:
         click("cmdSave");
         QCOMPARE(fixture::readStore(path_), QList<Record> {W1aw});
         QCOMPARE(env_->host().calls.size(), 1);
-        QVERIFY2(
-            env_->host().calls.first().contains(QStringLiteral("K1ABC has been deleted by another program")),
-            qPrintable(env_->host().calls.first()));
+        const QString message = env_->host().calls.first();
+        QVERIFY2(message.contains(QStringLiteral("K1ABC has been deleted by another program")),
+            qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("changed")), qPrintable(message));
         QCOMPARE(itemsOf(combo()), QStringList {"W1AW"});
+        QCOMPARE(combo()->currentIndex(), -1);
+        QCOMPARE(boxes(), (QStringList {"Ann", "Boston", "7.1"}));
+        QCOMPARE(box("Text1")->text(), QStringLiteral("K1ABC"));
+
+        // Add stores the station again with what the boxes hold.
+        click("cmdNew");
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {W1aw, {"K1ABC", "Ann", "Boston", "7.1"}}));
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "W1AW"}));
+        QCOMPARE(combo()->currentIndex(), 0);
+        QCOMPARE(boxes(), (QStringList {"Ann", "Boston", "7.1"}));
+        QCOMPARE(env_->host().calls.size(), 1);
+
+        // It is an ordinary station again: a later Add of a new call sign starts with empty boxes.
+        typeInto("Text1", QStringLiteral("N0NEW"));
+        click("cmdNew");
+        QCOMPARE(boxes(), (QStringList {"", "", ""}));
+        QCOMPARE(fixture::readStore(path_).last(), (Record {"N0NEW", "-", "-", "-"}));
     }
 
     void saveAndDeleteWithNothingSelectedTouchNothing()
@@ -460,19 +511,42 @@ private slots:
         QCOMPARE(fixture::bytesOf(path_), before);
     }
 
+    void aFolderWhereTheStoreCannotBeMadeIsReported_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("the program's folder is read-only") << true;
+        QTest::newRow("the program's folder is missing") << false;
+    }
+
     void aFolderWhereTheStoreCannotBeMadeIsReported()
     {
-        if (geteuid() == 0)
-            QSKIP("file permissions do not bind the superuser");
-        QVERIFY(QFile::setPermissions(env_->folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QFETCH(bool, readOnly);
+        // The log book can go neither beside the program nor to the user's data folder, where a file
+        // stands in the folder's place.
+        ScratchUserData userData;
+        QVERIFY(QDir().mkpath(QFileInfo(userData.path()).path()));
+        QVERIFY(fixture::writeBytes(userData.path(), "not a folder"));
+        QString folder = env_->folder();
+        if (readOnly) {
+            if (geteuid() == 0)
+                QSKIP("file permissions do not bind the superuser; the suite's run as an ordinary user "
+                      "makes this case, the missing folder makes the same refusal here");
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else {
+            folder = QDir(folder).filePath(QStringLiteral("missing"));
+        }
+        auto recording = std::make_unique<RecordingHostServices>(folder);
+        RecordingHostServices &host = *recording;
+        setHost(std::move(recording));
         LogBookWindow *hl = open();
         QFile::setPermissions(
             env_->folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(hl->isVisible());
         QVERIFY(!QFile::exists(path_));
-        QCOMPARE(env_->host().calls.size(), 1);
-        QVERIFY2(env_->host().calls.first().contains(QStringLiteral("cannot be created")),
-            qPrintable(env_->host().calls.first()));
+        QCOMPARE(host.calls.size(), 1);
+        QVERIFY2(host.calls.first().contains(QStringLiteral("cannot be created"))
+                && host.calls.first().contains(QDir::toNativeSeparators(userData.path())),
+            qPrintable(host.calls.first()));
     }
 
 private:

@@ -24,9 +24,9 @@ using Server = HostileTimeServer;
 const QByteArray Y2K = QByteArray::fromHex("BC17C200");
 constexpr qint64 MiB = 1024 * 1024;
 
+// Each of these servers sent something, so no hint follows: it does speak on port 37.
 const QStringList TimedOut {QStringLiteral("   error received: Connection timed out"),
-    QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed"),
-    QStringLiteral("hint: this server may not offer the Time protocol; try \"Precise (NTP)\"")};
+    QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed")};
 const QStringList Reset {QStringLiteral("   error received: Connection reset by peer"),
     QStringLiteral("   error received: 10054"), QStringLiteral("sockets closed")};
 const QStringList NotValid {QStringLiteral("   closing connection"), QStringLiteral("   sockets closed"),
@@ -101,21 +101,26 @@ private slots:
         QTest::addColumn<int>("timeLimitMs");
         QTest::addColumn<QStringList>("ending");
         QTest::addColumn<bool>("everyByteLogged"); // false where bytes are still on their way at the end
+        QTest::addColumn<int>("singleBytes"); // where set, the log holds exactly this many "(1 bytes)" lines
 
         QTest::newRow("100 MB, then closes")
             << Server::Plan {Y2K, 100 * MiB, 64 * 1024, 0, Server::Ending::Close}
-            << TimeServerConnection::DefaultTimeLimitMs << NotValid << true;
+            << TimeServerConnection::DefaultTimeLimitMs << NotValid << true << -1;
         QTest::newRow("streams without end")
-            << Server::Plan {Y2K, -1, 64 * 1024, 0, Server::Ending::Close} << 2500 << TimedOut << false;
+            << Server::Plan {Y2K, -1, 64 * 1024, 0, Server::Ending::Close} << 2500 << TimedOut << false << -1;
         QTest::newRow("one byte a second")
-            << Server::Plan {Y2K, 4, 1, 1000, Server::Ending::Close} << 2500 << TimedOut << false;
+            << Server::Plan {Y2K, 4, 1, 1000, Server::Ending::Close} << 2500 << TimedOut << false << -1;
         QTest::newRow("2 of 4 bytes, then resets")
-            << Server::Plan {Y2K, 2, 2, 100, Server::Ending::Reset} << 2500 << Reset << true;
+            << Server::Plan {Y2K, 2, 2, 100, Server::Ending::Reset} << 2500 << Reset << true << -1;
         // A reply that is whole counts for nothing when the server does not close it properly.
         QTest::newRow("4 bytes, then resets")
-            << Server::Plan {Y2K, 4, 4, 100, Server::Ending::Reset} << 2500 << Reset << true;
+            << Server::Plan {Y2K, 4, 4, 100, Server::Ending::Reset} << 2500 << Reset << true << -1;
+        // More arrivals than a burst, each far slower than the log's pace: a line for every one.
+        QTest::newRow("12 single bytes 0.3 s apart")
+            << Server::Plan {Y2K + Y2K + Y2K, 12, 1, 300, Server::Ending::Close}
+            << TimeServerConnection::DefaultTimeLimitMs << NotValid << true << 12;
         QTest::newRow("4 bytes, never closes")
-            << Server::Plan {Y2K, 4, 4, 0, Server::Ending::StayOpen} << 1000 << TimedOut << true;
+            << Server::Plan {Y2K, 4, 4, 0, Server::Ending::StayOpen} << 1000 << TimedOut << true << -1;
     }
     void survivesAMisbehavingServer()
     {
@@ -123,6 +128,7 @@ private slots:
         QFETCH(int, timeLimitMs);
         QFETCH(QStringList, ending);
         QFETCH(bool, everyByteLogged);
+        QFETCH(int, singleBytes);
         TestEnvironment env;
         Server server(plan);
         QVERIFY(server.port() != 0);
@@ -164,14 +170,18 @@ private slots:
             (QStringList {QStringLiteral("target: 127.0.0.1"), QStringLiteral("opening connection"),
                 QStringLiteral("   winsock connection made")}));
         QCOMPARE(log.mid(log.size() - ending.size()), ending);
-        // Everything between is data lines: one per arrival for the first few, then at most one per
-        // interval (with room for a timer that fires a little early).
+        // Everything between is data lines: one per arrival while they come no faster than the log's
+        // pace, and never more than a burst and one per interval (with room for a timer that fires a
+        // little early).
         const QStringList arrivals = log.mid(3, log.size() - 3 - ending.size());
         for (const QString &line : arrivals)
             QVERIFY2(line.startsWith(QLatin1String("      data received:     (")), qPrintable(line));
         const qint64 intervals = elapsedMs / (TimeSyncClient::DataLineIntervalMs * 9 / 10);
-        QVERIFY2(arrivals.size() <= TimeSyncClient::DataLinesInFull + intervals + 1,
+        QVERIFY2(arrivals.size() <= TimeSyncClient::DataLinesInBurst + intervals + 1,
             qPrintable(QString::number(arrivals.size())));
+        if (singleBytes >= 0)
+            QCOMPARE(
+                arrivals, QStringList(singleBytes, QStringLiteral("      data received:     (1 bytes)")));
         if (everyByteLogged)
             QCOMPARE(reportedBytes(log), server.sent());
         else

@@ -88,7 +88,7 @@ private slots:
 
     void theProgramRunsOnWhileTheClockChangeWaitsAndTheLogSaysWhy()
     {
-        TestEnvironment env; // the PC clock reads 2004-07-16 17:03:09 UTC
+        TestEnvironment env(QDateTime(QDate(2004, 7, 16), QTime(17, 3, 9), Qt::UTC));
         env.host().deferClockAnswers = true;
         ScriptedTimeServer server(
             {{ScriptedTimeServer::send(QByteArray::fromHex("BC17C200")), ScriptedTimeServer::close()}});

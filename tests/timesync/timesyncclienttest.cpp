@@ -124,7 +124,7 @@ private slots:
 
     void reportsAFailingClockSetterAndWhy()
     {
-        CoreTestEnvironment env; // the PC clock reads 2004-07-16 17:03:09 UTC
+        CoreTestEnvironment env(QDateTime(QDate(2004, 7, 16), QTime(17, 3, 9), Qt::UTC));
         env.host().clockSetterSucceeds = false;
         env.host().clockRefusal = QStringLiteral("the system keeps its own time");
         Server server({{Server::send(Y2K), Server::close()}});
@@ -178,10 +178,11 @@ private slots:
 
         QTRY_COMPARE(x.log.value(3), dataLine(4));
         QCOMPARE(x.log.size(), 4); // waiting for the server to close
-        QTRY_COMPARE(x.log.size(), 8);
+        QTRY_COMPARE(x.log.size(), 7);
+        // It answered on port 37, so no hint points to NTP.
         QCOMPARE(x.log.mid(4),
             (QStringList {QStringLiteral("   error received: Connection timed out"),
-                QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed"), NtpHint}));
+                QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed")}));
         QCOMPARE(x.client.connection()->state(), TimeServerConnection::State::Closed);
         QVERIFY(env.host().calls.isEmpty());
     }
@@ -225,6 +226,31 @@ private slots:
                 + hint));
         QCOMPARE(x.client.connection()->state(), TimeServerConnection::State::Closed);
         QVERIFY(env.host().calls.isEmpty());
+    }
+
+    // A time-out points to NTP only when the server sent nothing: one that sent data speaks on port 37.
+    void hintsAtNtpOnlyAfterATimeOutWithoutData_data()
+    {
+        QTest::addColumn<Server::Script>("script");
+        QTest::addColumn<QStringList>("ending");
+        const QStringList timedOut {QStringLiteral("   error received: Connection timed out"),
+            QStringLiteral("   error received: 10060"), QStringLiteral("sockets closed")};
+        QTest::newRow("nothing sent") << Server::Script {} << timedOut + QStringList {NtpHint};
+        QTest::newRow("two bytes sent")
+            << Server::Script {Server::send(Y2K.left(2))} << QStringList {dataLine(2)} + timedOut;
+    }
+    void hintsAtNtpOnlyAfterATimeOutWithoutData()
+    {
+        QFETCH(Server::Script, script);
+        QFETCH(QStringList, ending);
+        CoreTestEnvironment env;
+        Server server({script});
+        Exchange x(server.port(), 300);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_COMPARE(x.log.size(), 3 + ending.size());
+        QCOMPARE(x.log.mid(3), ending);
     }
 
     void restartDropsTheOldExchange()

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Plants the faults that would hurt operators most, one at a time, in a scratch copy of the sources,
+# and checks that the tests fail for each: a fault the tests let through is a hole in them. Run on
+# demand, not in every CI run; it builds the copy once and then rebuilds only what each fault touches.
+#
+#   tests/plant_faults.sh            every fault, each against the tests named with it
+#   tests/plant_faults.sh --full     every fault against the whole suite (slower)
+#   tests/plant_faults.sh NAME...    only the faults whose names contain one of the words
+#
+# The copy and its build stay in $PLANT_FAULTS_DIR when that is set (a second run is then quicker),
+# else in a temporary folder that is removed at the end. Exits 1 when any fault survives.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# fault NAME FILE FIND REPLACE TESTS
+#   FIND must occur exactly once in FILE (a fault whose code has moved is reported, never skipped);
+#   it is replaced by REPLACE, literally. TESTS names the tests meant to catch it, joined by "|" (a
+#   ctest -R pattern; each test is also the name of the target that builds it).
+faults=()
+fault() {
+    [ $# -eq 5 ] || { echo "fault: five arguments, got $#: $*" >&2; exit 2; }
+    faults+=("$1"$'\x1f'"$2"$'\x1f'"$3"$'\x1f'"$4"$'\x1f'"$5")
+}
+
+# A reply whose origin time is not the query's own is taken: an off-path forger sets the clock.
+fault "NTP origin check" timesync/ntp_packet.cpp \
+    'if (timestampAt(bytes, OriginAt) != sentTransmitTimestamp)' \
+    'if (false && timestampAt(bytes, OriginAt) != sentTransmitTimestamp)' \
+    'ntppackettest|ntpclienttest'
+
+# The way back counted the wrong way round: the offset is off by the round trip.
+fault "NTP offset formula" timesync/ntp_packet.cpp \
+    'const std::int64_t back = t3Ns - t4Ns;' \
+    'const std::int64_t back = t4Ns - t3Ns;' \
+    'ntppackettest|ntpclienttest'
+
+# A save that no longer looks whether another program changed the station since it was shown.
+fault "stale-save check" logbook/contacts_store.cpp \
+    'if (*current != read)' \
+    'if (false && *current != read)' \
+    'contactsstoretest|logbookwindowtest'
+
+# Delete removes the first record with the chosen call sign instead of the chosen record itself.
+fault "deleting the selected record" logbook/contacts_store.cpp \
+    '"DELETE FROM Contacts WHERE rowid = ?1 AND Name = ?2 COLLATE BINARY"' \
+    '"DELETE FROM Contacts WHERE rowid = (SELECT rowid FROM Contacts WHERE Name = ?2 COLLATE BINARY ORDER BY rowid LIMIT 1) AND ?1 IS NOT NULL"' \
+    'contactsstoretest|logbookwindowtest'
+
+# The beacon schedule read by UTC's minute instead of the PC's local one.
+fault "schedule key in UTC" beacons/schedule.cpp \
+    'return moment.toLocalTime().time().toString(QStringLiteral("mm:ss"));' \
+    'return moment.toUTC().time().toString(QStringLiteral("mm:ss"));' \
+    'scheduletest|beacontrackertest'
+
+full=false
+wanted=()
+for argument in "$@"; do
+    case "$argument" in
+    --full) full=true ;;
+    -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
+    *) wanted+=("$argument") ;;
+    esac
+done
+
+work=${PLANT_FAULTS_DIR:-}
+if [ -z "$work" ]; then
+    work=$(mktemp -d /tmp/sparvane-faults.XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+fi
+src=$work/src
+build=$work/build
+jobs=$(nproc)
+
+# The sources as they are now, committed or not (ignored files left out).
+echo "== copying the sources to $src"
+rm -rf "$src"
+mkdir -p "$src"
+git -C "$root" ls-files -z --cached --others --exclude-standard \
+    | (cd "$root" && tar --null --files-from=- -cf -) | tar -C "$src" -xf -
+
+# Builds what a pattern's tests need (each test is built by the target of its name), or everything
+# for --full.
+build_copy() { # pattern
+    local targets=()
+    $full || read -r -a targets <<<"${1//|/ }"
+    cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" -j "$jobs" ${targets[@]+--target "${targets[@]}"} >"$work/build.log" 2>&1 \
+        || { tail -30 "$work/build.log" >&2; return 1; }
+}
+
+run_tests() { # pattern
+    if $full; then
+        ctest --test-dir "$build" -j "$jobs" >"$work/ctest.log" 2>&1
+    else
+        ctest --test-dir "$build" -j "$jobs" -R "$1" >"$work/ctest.log" 2>&1
+    fi
+}
+
+selected() { # name
+    [ ${#wanted[@]} -eq 0 ] && return 0
+    for word in "${wanted[@]}"; do
+        [[ "$1" == *"$word"* ]] && return 0
+    done
+    return 1
+}
+
+# A fault only counts as caught if the same tests pass without it.
+all_patterns=()
+for entry in "${faults[@]}"; do
+    IFS=$'\x1f' read -r name file find replace tests <<<"$entry"
+    selected "$name" && all_patterns+=("$tests")
+done
+if [ ${#all_patterns[@]} -eq 0 ]; then
+    echo "no fault matches: ${wanted[*]}" >&2
+    exit 2
+fi
+pattern=$(IFS='|'; echo "${all_patterns[*]}")
+echo "== building the copy as it is"
+build_copy "$pattern"
+echo "== the tests pass without any fault"
+if ! run_tests "$pattern"; then
+    tail -40 "$work/ctest.log" >&2
+    echo "the tests fail without any fault planted; fix them first" >&2
+    exit 2
+fi
+
+survived=0
+results=()
+for entry in "${faults[@]}"; do
+    IFS=$'\x1f' read -r name file find replace tests <<<"$entry"
+    selected "$name" || continue
+    echo "== planting: $name ($file)"
+    if ! FIND="$find" REPLACE="$replace" perl -0pi -e '
+            my $n = () = /\Q$ENV{FIND}\E/g;
+            die "the text to replace occurs $n times, not once\n" if $n != 1;
+            s/\Q$ENV{FIND}\E/$ENV{REPLACE}/;' "$src/$file"; then
+        results+=("NOT PLANTED  $name: $file has changed; update its entry")
+        survived=$((survived + 1))
+        continue
+    fi
+    if ! build_copy "$tests"; then
+        results+=("NOT BUILT    $name: the planted fault does not compile; update its entry")
+        survived=$((survived + 1))
+    elif run_tests "$tests"; then
+        results+=("SURVIVED     $name: $( $full && echo 'the whole suite' || echo "$tests") passed")
+        survived=$((survived + 1))
+    else
+        failed=$(grep -E '^\s*[0-9]+ - ' "$work/ctest.log" | sed -E 's/^\s*[0-9]+ - ([^ ]+).*/\1/' | sort -u | tr '\n' ' ')
+        results+=("caught       $name: ${failed}")
+    fi
+    cp "$root/$file" "$src/$file"
+done
+
+echo
+printf '%s\n' "${results[@]}"
+[ "$survived" -eq 0 ] && echo "every planted fault was caught" && exit 0
+echo "$survived fault(s) not caught" >&2
+exit 1
