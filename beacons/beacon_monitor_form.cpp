@@ -1,5 +1,6 @@
 #include "beacon_monitor_form.h"
 
+#include "accessibility.h"
 #include "beacon_table.h"
 #include "clickable_label.h"
 #include "clock_display.h"
@@ -69,6 +70,7 @@ BeaconMonitor::BeaconMonitor()
     buildStatusArea();
     buildBandArea();
     buildHiddenControls();
+    describeControls();
 
     Timer1 = new WallClockTimer(500, ScheduleCheckLagMs, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -197,7 +199,7 @@ void BeaconMonitor::Form_Load()
     show();
     centreOnScreen(this);
     Label2->setText(QStringLiteral("Select Beacons to track below."));
-    Command1->setFocus();
+    accessibility::parkFocus(this);
 }
 
 void BeaconMonitor::Form_QueryUnload()
@@ -223,8 +225,10 @@ void BeaconMonitor::Timer2_Timer()
     for (qsizetype i = 0; i < beaconLabels.size(); ++i) {
         const Beacon &beacon = beacons().at(i);
         const bool transmitting = dueCall == beacon.callSign;
-        if (transmitting)
+        if (transmitting) {
             Label6->setText(beacon.location);
+            nameOnAir(beacon);
+        }
         setBeaconLook(beaconLabels.at(i), transmitting);
     }
 }
@@ -241,6 +245,7 @@ void BeaconMonitor::Timer1_Timer()
         if (!Timer2->isActive())
             Timer2->start();
         Timer2_Timer();
+        tellOnAir();
     }
 
     Label1->setText(clockTexts(wallClock().now(), clockFormat_).utc);
@@ -268,7 +273,7 @@ void BeaconMonitor::endHold()
 
 void BeaconMonitor::Command3_Click()
 {
-    Command1->setFocus();
+    accessibility::parkFocus(this);
     Timer3->start();
     Label5->show();
     syncSession().start();
@@ -288,7 +293,7 @@ void BeaconMonitor::Label9_Click()
 void BeaconMonitor::chooseBand(int index)
 {
     const Band &band = bands().at(index);
-    Command1->setFocus();
+    accessibility::parkFocus(this);
     Label8->show();
     Label2->hide();
     Timer2->stop();
@@ -306,11 +311,13 @@ void BeaconMonitor::chooseBand(int index)
         Label2->show();
         for (QPushButton *button : std::as_const(bandButtons_))
             setButtonFace(button, ButtonGrey);
+        showChosenBand(-1);
         return;
     }
     List1->addItems(tracker_->items());
     for (qsizetype b = 0; b < bandButtons_.size(); ++b)
         setButtonFace(bandButtons_.at(b), b == index ? Green : ButtonGrey);
+    showChosenBand(index);
 }
 
 void BeaconMonitor::Command2_Click()

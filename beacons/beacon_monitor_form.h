@@ -6,6 +6,7 @@
 
 #include <QList>
 
+struct Beacon;
 class ClickableLabel;
 class QCheckBox;
 class QLabel;
@@ -94,6 +95,13 @@ private:
     void buildHiddenControls();
     void chooseBand(int band);
     void endHold();
+
+    // Names, Tab order and what a screen reader is told (beacon_monitor_accessibility.cpp).
+    void describeControls();
+    void showChosenBand(int index);
+    void nameOnAir(const Beacon &beacon);
+    void tellOnAir();
+    QString lastToldCall_;
 
     BeaconTracker *tracker_ = nullptr;
     const ClockFormat clockFormat_;
