@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,6 +53,7 @@ private slots:
     void linksAndTheClockIconWorkFromTheKeyboard_data();
     void linksAndTheClockIconWorkFromTheKeyboard();
     void searchEngineIsChosenFromTheKeyboard();
+    void linksShowAFocusMarkAndNothingElseChanges();
     void enterPressesTheFocusedButton();
     void escapeClosesTheSecondaryWindows_data();
     void escapeClosesTheSecondaryWindows();
@@ -431,6 +433,23 @@ void WindowAccessibilityTest::searchEngineIsChosenFromTheKeyboard()
     QCOMPARE(accessibility::lastAnnouncement(main_), QStringLiteral("HamCall"));
     QTest::keyClick(main_->Label10, Qt::Key_Return);
     QCOMPARE(main_->Label10->text(), QStringLiteral("QRZ"));
+}
+
+void WindowAccessibilityTest::linksShowAFocusMarkAndNothingElseChanges()
+{
+    ClickableLabel *link = main_->Label2;
+    const QImage plain = link->grab().toImage();
+    // A click by mouse leaves the focus where it was, as before.
+    QTest::mouseClick(link, Qt::LeftButton);
+    QVERIFY(!link->hasFocus());
+    main_->activateWindow();
+    link->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(link->hasFocus());
+    const QImage focused = link->grab().toImage();
+    QVERIFY(focused != plain);
+    // The mark is a dotted rectangle on the label's edge; the caption inside stays as it was drawn.
+    const QRect inside = plain.rect().adjusted(1, 1, -1, -1);
+    QCOMPARE(focused.copy(inside), plain.copy(inside));
 }
 
 void WindowAccessibilityTest::enterPressesTheFocusedButton()
