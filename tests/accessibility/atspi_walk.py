@@ -226,8 +226,14 @@ def main():
                 on_air = wait_for(lambda: next((n for n in descendants(monitor)
                                                 if n.name.startswith("On the air: ")), None), timeout=15)
                 if check(on_air is not None, "no text names the beacon on the air"):
-                    print("On the air: " + on_air.name, flush=True)
+                    print("Read: " + on_air.name, flush=True)
                     check(showing(on_air), "the beacon on the air is not showing")
+                    # Told without moving the focus: the window's notification carries the same words.
+                    told = wait_for(lambda: next((n for n in descendants(monitor)
+                                                  if n.getRole() == pyatspi.ROLE_NOTIFICATION), None), timeout=3)
+                    if check(told is not None, "the monitor has no notification"):
+                        check(told.name.startswith("On the air: "),
+                              "the monitor's notification says %r" % told.name)
                 schedule = [n for n in descendants(monitor) if n.getRole() == pyatspi.ROLE_LIST_ITEM and showing(n)]
                 check(not schedule, "the hidden schedule list exposes %d items as showing" % len(schedule))
             activate(monitor, "UTC Time")
