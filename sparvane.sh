@@ -10,8 +10,10 @@ packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl
 # The fuzz targets are built with clang and libFuzzer; the clock setter's tests run a private D-Bus
 # daemon with a fake systemd-timedated on it; the NTP client's test syncs against chronyd (run with -x,
 # it never touches the clock) with its own clock put off by libfaketime. The suite's second run, as an
-# operator in Nepal speaking German, needs the zone's data and a generated German locale.
-test_packages=(clang libclang-rt-14-dev dbus-daemon chrony faketime tzdata locales)
+# operator in Nepal speaking German, needs the zone's data and a generated German locale. The
+# screen-reader test: an X server, the accessibility bus and pyatspi.
+test_packages=(clang libclang-rt-14-dev dbus-daemon chrony faketime tzdata locales xvfb at-spi2-core
+               python3-pyatspi)
 # The package and its checks: CPack's dependency scan, lintian, the desktop-file and AppStream
 # validators.
 package_packages=(dpkg-dev file lintian man-db desktop-file-utils appstream)

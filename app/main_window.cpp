@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "accessibility.h"
 #include "clickable_label.h"
 #include "clock_display.h"
 #include "controls.h"
@@ -47,14 +48,7 @@ MainWindow::MainWindow()
     buildSyncPanel();
     buildHiddenControls();
 
-    // Tab order as designed.
-    const QList<QWidget *> tabOrder {Command1, Command2, Text1, Command3, Command4, List1, Combo1, chkPrecise,
-        Command5, Command6, txtLocalTime, txtUTCTime, Command8, check1, Command11, Command9, Command10,
-        Command12, Command13};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
-    for (ClickableLabel *label : {Label2, Label4, Label7, Label8, Label10, Image3})
-        label->setFocusPolicy(Qt::NoFocus);
+    describeControls();
 
     Timer1 = new WallClockTimer(1000, 3, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -69,9 +63,11 @@ MainWindow::MainWindow()
     SyncSession &session = syncSession();
     List1->addItems(session.lines());
     connect(&session, &SyncSession::logCleared, List1, &QListWidget::clear);
+    connect(&session, &SyncSession::logCleared, this, [this] { syncOutcomeTold_ = false; });
     connect(&session, &SyncSession::lineLogged, List1, [this](const QString &line) {
         List1->addItem(line);
         List1->scrollToBottom();
+        tellSyncOutcome(line);
     });
     connect(&session, &SyncSession::succeeded, List1, [this] {
         if (List1->count() > 0)
@@ -109,7 +105,8 @@ void MainWindow::Form_Load()
     setOuterWidth(NarrowOuterWidth);
     centreOnScreen(this);
     txtLocalTime->setText(localDateTimeText(wallClock().now(), clockFormat_));
-    Command4->setFocus();
+    accessibility::parkFocus(this);
+    setSyncPanelReachable(false);
     Combo1->addItems(timeServers());
     Combo1->setCurrentIndex(0);
     Combo1->setEditText(timeServers().at(ShownTimeServer));
@@ -138,7 +135,7 @@ void MainWindow::Timer1_Timer()
 
 void MainWindow::Command5_Click()
 {
-    Command4->setFocus();
+    accessibility::parkFocus(this);
     SyncSession &session = syncSession();
     session.setServer(Combo1->currentText());
     session.start();
@@ -175,14 +172,16 @@ void MainWindow::Image3_Click()
     session.clearLog();
     session.addLine(QStringLiteral("Select Time server above."));
     session.addLine(QStringLiteral("Internet connection is required."));
-    Command4->setFocus();
+    accessibility::parkFocus(this);
     setOuterWidth(WideOuterWidth);
+    setSyncPanelReachable(true);
     recentreHorizontally(this);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::Command6_Click()
 {
+    setSyncPanelReachable(false);
     setOuterWidth(NarrowOuterWidth);
     recentreHorizontally(this);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -195,20 +194,22 @@ void MainWindow::setOuterWidth(int twipsWidth)
     setFixedWidth(twips(twipsWidth - DesignedBorders));
 }
 
-FormWindow *MainWindow::openForm(const QString &name)
+FormWindow *MainWindow::openForm(const QString &name, QWidget *opener)
 {
     FormWindow *form = Forms::instance().Load(name);
-    if (form)
+    if (form) {
+        form->setOpener(opener);
         form->show();
+    }
     return form;
 }
 
 void MainWindow::Command8_Click()
 {
-    Command5->setFocus();
+    accessibility::parkFocus(this);
     // The credits box has no title bar and no taskbar button: once another window covers it, "?"
     // is the only way back to it, so an open box comes to the front with the focus.
-    if (FormWindow *credits = openForm(formNames::Credits)) {
+    if (FormWindow *credits = openForm(formNames::Credits, Command8)) {
         credits->raise();
         credits->activateWindow();
     }
@@ -216,11 +217,12 @@ void MainWindow::Command8_Click()
 
 void MainWindow::Command9_Click()
 {
-    Command4->setFocus();
+    accessibility::parkFocus(this);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
     FormWindow *monitor = Forms::instance().Load(formNames::BeaconMonitor);
     if (!monitor)
         return;
+    monitor->setOpener(Command9);
     monitor->show();
     monitor->setWindowState(monitor->windowState() & ~Qt::WindowMinimized);
     monitor->raise();
@@ -228,33 +230,34 @@ void MainWindow::Command9_Click()
 
 void MainWindow::Command11_Click()
 {
-    Command5->setFocus();
+    accessibility::parkFocus(this);
     // A log book about to open takes the call sign shown here; an open one keeps its own.
     Forms &forms = Forms::instance();
     const QString logBook = formNames::LogBook;
     if (!forms.isLoaded(logBook))
         if (FormWindow *form = forms.get(logBook))
             form->setCallSign(Text1->text());
-    forms.Load(logBook);
+    if (FormWindow *form = forms.Load(logBook))
+        form->setOpener(Command11);
 }
 
 void MainWindow::Command12_Click()
 {
-    Command4->setFocus();
-    openForm(formNames::TexasMap);
+    accessibility::parkFocus(this);
+    openForm(formNames::TexasMap, Command12);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 
 void MainWindow::Command13_Click()
 {
-    Command4->setFocus();
-    openForm(formNames::UsGridMap);
+    accessibility::parkFocus(this);
+    openForm(formNames::UsGridMap, Command13);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 
 void MainWindow::Command3_Click()
 {
-    Command4->setFocus();
+    accessibility::parkFocus(this);
     if (Text1->text().isEmpty()) {
         host().messageBox(QStringLiteral("You must enter a call sign...\r\nPress OK to continue."), QString(),
             HostServices::MessageIcon::Information);
@@ -270,6 +273,7 @@ void MainWindow::Command3_Click()
 void MainWindow::Label10_Click()
 {
     Label10->setText(lookup::nextEngine(Label10->text()));
+    accessibility::announce(this, Label10->text());
 }
 
 static void openLink(const QString &address)
@@ -300,7 +304,7 @@ void MainWindow::Label8_Click()
 
 void MainWindow::Command10_Click()
 {
-    Command4->setFocus();
+    accessibility::parkFocus(this);
     host().startProgram(applicationFile(lookup::gridUtilityFileName()));
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }

@@ -104,7 +104,14 @@ private:
     void buildSyncPanel();
     void buildHiddenControls();
     void setOuterWidth(int twipsWidth);
-    FormWindow *openForm(const QString &name);
+    FormWindow *openForm(const QString &name, QWidget *opener);
+
+    // Names, Tab order and spoken feedback (main_window_accessibility.cpp).
+    void describeControls();
+    [[nodiscard]] QList<QWidget *> syncPanelControls() const;
+    void setSyncPanelReachable(bool reachable);
+    void tellSyncOutcome(const QString &line);
+    bool syncOutcomeTold_ = false;
 
     const ClockFormat clockFormat_;
     AutoSync autoSync_;

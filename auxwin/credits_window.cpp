@@ -1,5 +1,6 @@
 #include "credits_window.h"
 
+#include "accessibility.h"
 #include "controls.h"
 #include "window_style.h"
 
@@ -22,6 +23,9 @@ CreditsWindow::CreditsWindow()
     : FormWindow(Name)
 {
     setWindowTitle(QStringLiteral("UTC Time"));
+    // The box has no title bar; a screen reader names it for what it is.
+    accessibility::describe(this, QStringLiteral("About Sparvane"));
+    setClosesOnEscape(true);
     // No title bar or border, and no taskbar button of its own.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(twips(2655), twips(1215));
@@ -44,7 +48,8 @@ CreditsWindow::CreditsWindow()
     Command2 = placeChild<QPushButton>(this, "Command2", twipsRect(2220, 2430, 390, 195));
     Command2->setText(QStringLiteral("Command2"));
     Command2->setAutoDefault(false);
-    setTabOrder(Command1, Command2);
+    accessibility::conceal(Image1);
+    accessibility::conceal(Command2);
 
     connect(Command1, &QPushButton::clicked, this, &CreditsWindow::Command1_Click);
 }
@@ -53,7 +58,7 @@ void CreditsWindow::Form_Load()
 {
     show();
     centreOnScreen(this);
-    Command2->setFocus();
+    accessibility::parkFocus(this);
 }
 
 void CreditsWindow::Command1_Click()

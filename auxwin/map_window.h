@@ -19,6 +19,8 @@ public:
         QColor backColour;
         QRect pictureTwips; // where the picture's top left lies; it may start outside the window
         QString picture;
+        QString pictureName; // what a screen reader calls the map, and says of it
+        QString pictureDescription;
     };
 
     static inline const QString &TexasName = formNames::TexasMap;

@@ -1,5 +1,6 @@
 #include "beacon_monitor_form.h"
 
+#include "accessibility.h"
 #include "beacon_table.h"
 #include "clickable_label.h"
 #include "clock_display.h"
@@ -71,6 +72,7 @@ BeaconMonitor::BeaconMonitor()
     buildStatusArea();
     buildBandArea();
     buildHiddenControls();
+    describeControls();
 
     Timer1 = new WallClockTimer(500, ScheduleCheckLagMs, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -199,7 +201,7 @@ void BeaconMonitor::Form_Load()
     show();
     centreOnScreen(this);
     Label2->setText(QStringLiteral("Select Beacons to track below."));
-    Command1->setFocus();
+    accessibility::parkFocus(this);
 }
 
 void BeaconMonitor::Form_QueryUnload()
@@ -232,6 +234,7 @@ void BeaconMonitor::Timer2_Timer()
         if (transmitting) {
             Label6->setText(beacon.location);
             markedCall_ = dueCall;
+            nameOnAir(beacon);
         }
         setBeaconLook(beaconLabels.at(i), transmitting);
     }
@@ -255,6 +258,7 @@ void BeaconMonitor::Timer1_Timer()
             skipMarking_ = true;
         else
             Timer2_Timer();
+        tellOnAir();
     }
 
     Label1->setText(clockTexts(wallClock().now(), clockFormat_).utc);
@@ -282,7 +286,7 @@ void BeaconMonitor::endHold()
 
 void BeaconMonitor::Command3_Click()
 {
-    Command1->setFocus();
+    accessibility::parkFocus(this);
     Timer3->start();
     Label5->show();
     syncSession().start();
@@ -327,7 +331,7 @@ void BeaconMonitor::Label9_Click()
 void BeaconMonitor::chooseBand(int index)
 {
     const Band &band = bands().at(index);
-    Command1->setFocus();
+    accessibility::parkFocus(this);
     Label8->show();
     Label2->hide();
     Timer2->stop();
@@ -345,11 +349,13 @@ void BeaconMonitor::chooseBand(int index)
         Label2->show();
         for (QPushButton *button : std::as_const(bandButtons_))
             setButtonFace(button, ButtonGrey);
+        showChosenBand(-1);
         return;
     }
     List1->addItems(tracker_->items());
     for (qsizetype b = 0; b < bandButtons_.size(); ++b)
         setButtonFace(bandButtons_.at(b), b == index ? Green : ButtonGrey);
+    showChosenBand(index);
 }
 
 void BeaconMonitor::Command2_Click()

@@ -6,6 +6,7 @@
 
 #include <QList>
 
+struct Beacon;
 class ClickableLabel;
 class QCheckBox;
 class QLabel;
@@ -96,6 +97,13 @@ private:
     void endHold();
     // Shows a line of the synchronisation in Label5, whole.
     void showSyncLine(const QString &line);
+
+    // Names, Tab order and what a screen reader is told (beacon_monitor_accessibility.cpp).
+    void describeControls();
+    void showChosenBand(int index);
+    void nameOnAir(const Beacon &beacon);
+    void tellOnAir();
+    QString lastToldCall_;
 
     BeaconTracker *tracker_ = nullptr;
     const ClockFormat clockFormat_;

@@ -1,5 +1,6 @@
 #include "locatron_window.h"
 
+#include "accessibility.h"
 #include "controls.h"
 #include "place_texts.h"
 #include "window_style.h"
@@ -54,6 +55,7 @@ void storeHome(const QString &home)
 LocatronWindow::LocatronWindow(QWidget *parent)
     : QWidget(parent)
 {
+    accessibility::install();
     setObjectName(QStringLiteral("Locatron"));
     setWindowTitle(QStringLiteral("Locatron"));
     setWindowIcon(programIcon());
@@ -95,6 +97,11 @@ LocatronWindow::LocatronWindow(QWidget *parent)
     txtHome->setToolTip(HomePrompt);
     txtTarget->setToolTip(TargetPrompt);
     setTabOrder(txtHome, txtTarget);
+    accessibility::describe(txtHome, QStringLiteral("Home locator"), HomePrompt);
+    accessibility::describe(txtTarget, QStringLiteral("Target locator"), TargetPrompt);
+    accessibility::describe(picMap, QStringLiteral("World map"),
+        QStringLiteral("The home and target places and the short path between them"));
+    accessibility::conceal(Image2);
 
     connect(txtHome, &QLineEdit::textChanged, this, &LocatronWindow::txtHome_Change);
     connect(txtTarget, &QLineEdit::textChanged, this, &LocatronWindow::txtTarget_Change);

@@ -1,5 +1,6 @@
 #include "log_book.h"
 
+#include "accessibility.h"
 #include "controls.h"
 #include "data_places.h"
 #include "host_services.h"
@@ -72,8 +73,10 @@ LogBookWindow::LogBookWindow(const LogBookFile &file)
     buildDetailsFrame();
     buildAddFrame();
 
-    // Tab order as designed: the list and its three boxes, then Add, Save, Delete and the add box.
-    const QList<QWidget *> tabOrder {cboName, txtIcNo, txtAddress, txtTel, cmdNew, cmdSave, cmdDelete, Text1};
+    describeControls();
+    setClosesOnEscape(true);
+    // Reading order: the list and its three boxes, then the add box and the buttons from top to bottom.
+    const QList<QWidget *> tabOrder {cboName, txtIcNo, txtAddress, txtTel, Text1, cmdNew, cmdDelete, cmdSave};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
@@ -133,6 +136,18 @@ void LogBookWindow::buildAddFrame()
     cmdNew = makeButton(Frame2, "cmdNew", QStringLiteral("Add"), twipsRect(120, 630, 855, 285));
     cmdDelete = makeButton(Frame2, "cmdDelete", QStringLiteral("Delete"), twipsRect(120, 1020, 855, 285));
     cmdSave = makeButton(Frame2, "cmdSave", QStringLiteral("Save"), twipsRect(120, 1410, 855, 285));
+}
+
+void LogBookWindow::describeControls()
+{
+    using accessibility::describe;
+    describe(Frame1, QStringLiteral("Station"));
+    describe(cboName, QStringLiteral("Call sign"));
+    describe(txtIcNo, QStringLiteral("Name"));
+    describe(txtAddress, QStringLiteral("Location"));
+    describe(txtTel, QStringLiteral("Frequency"));
+    describe(Frame2, QStringLiteral("New station"));
+    describe(Text1, QStringLiteral("New call sign"));
 }
 
 template <typename Operation> bool LogBookWindow::withStore(Operation operation)
@@ -276,6 +291,7 @@ void LogBookWindow::cmdNew_Click()
     txtIcNo->clear();
     txtAddress->clear();
     txtTel->clear();
+    accessibility::announce(this, QStringLiteral("%1 added").arg(callSign));
 }
 
 StationDetails LogBookWindow::typedDetails() const
@@ -310,6 +326,7 @@ void LogBookWindow::cmdSave_Click()
     case SaveOutcome::Saved:
         shown_ = Shown {record->row, details};
         blankPlaceholders();
+        accessibility::announce(this, QStringLiteral("%1 saved").arg(record->callSign));
         return;
     case SaveOutcome::ChangedElsewhere:
         refusedAsChanged(*record);
@@ -382,6 +399,8 @@ void LogBookWindow::cmdDelete_Click()
     bool deleted = false;
     if (!withStore([&] { deleted = store_.remove(*record); }))
         return;
+    if (deleted)
+        accessibility::announce(this, QStringLiteral("%1 deleted").arg(record->callSign));
     // The list is what the store holds less the deleted station, unless another program changed
     // the file meanwhile: then it is read afresh.
     if (!deleted || store_.readings() != listedReading_) {

@@ -65,6 +65,7 @@ private:
     void cmdDelete_Click();
     void Text1_Click();
 
+    void describeControls();
     void buildDetailsFrame();
     void buildAddFrame();
     void selectFirst();

@@ -2,16 +2,32 @@
 
 #include <QLabel>
 
-// A label that reacts to clicks, as the links, the engine selector and the clock picture do.
+// A label that reacts to clicks, as the links, the engine selector and the clock picture do. It is
+// reached with Tab (a click by mouse does not move the focus, as before) and pressed with Enter or
+// Space; with the focus it shows a dotted mark and nothing else of its look changes.
 class ClickableLabel : public QLabel
 {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    // What a screen reader calls it: a link opens an address, a button does something here.
+    enum class Kind { Link, Button };
+
+    explicit ClickableLabel(QWidget *parent = nullptr);
+
+    void setKind(Kind kind) { kind_ = kind; }
+    [[nodiscard]] Kind kind() const { return kind_; }
+
+    // Does what a click does.
+    void click();
 
 signals:
     void clicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Kind kind_ = Kind::Link;
 };

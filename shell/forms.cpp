@@ -1,9 +1,12 @@
 #include "forms.h"
 
+#include "accessibility.h"
 #include "controls.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -14,6 +17,42 @@ FormWindow::FormWindow(const QString &formName, QWidget *parent)
 {
     setObjectName(formName);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    accessibility::install();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Escape && closesOnEscape_) {
+        event->accept();
+        Unload();
+        return;
+    }
+    // The buttons are never a window's default, so Qt presses them only with Space; Enter reaches
+    // the window and presses the focused one here.
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget()); button && button->isEnabled()) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FormWindow::returnFocusToOpener()
+{
+    QWidget *opener = opener_;
+    if (!opener)
+        return;
+    QWidget *window = opener->window();
+    if (window->isVisible() && !window->isMinimized())
+        window->activateWindow();
+    // A control out of reach (the closed sync panel) gives the focus to its window instead.
+    if (opener->isVisible() && opener->focusPolicy() != Qt::NoFocus)
+        opener->setFocus(Qt::OtherFocusReason);
+    else
+        accessibility::parkFocus(window);
 }
 
 void FormWindow::Unload()
@@ -119,6 +158,7 @@ void Forms::discard(FormWindow *form)
             ++it;
     }
     form->hide();
+    form->returnFocusToOpener();
     form->deleteLater();
     if (wasLoaded && loaded().isEmpty())
         emit allUnloaded();

@@ -43,12 +43,23 @@ public:
     // Unloads this window, as its own "close" buttons do.
     void Unload();
 
+    // Escape unloads the window, as its close button does.
+    void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
+    // The control that opened the window; it takes the focus back when the window goes.
+    void setOpener(QWidget *opener) { opener_ = opener; }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Enter presses the focused push button; Escape closes the windows that allow it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class Forms;
+    void returnFocusToOpener();
+
     bool unloading_ = false;
+    bool closesOnEscape_ = false;
+    QPointer<QWidget> opener_;
 };
 
 // The registry of window instances and the ordered list of loaded windows (main window first).

@@ -63,8 +63,9 @@ private slots:
         QVERIFY(Forms::instance().isLoaded(CreditsWindow::Name));
         QVERIFY(calls().isEmpty()); // the main window keeps its state
         QVERIFY(!main_->isMinimized());
-        QCOMPARE(main_->focusWidget(), mainButton("Command5"));
-        QCOMPARE(credits->focusWidget(), credits->Command2);
+        // No control keeps the focus, and never the hidden "Synchronize Time": each window holds it.
+        QCOMPARE(main_->focusWidget(), main_);
+        QCOMPARE(credits->focusWidget(), credits);
 
         QVERIFY(credits->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(credits->windowFlags().testFlag(Qt::Tool));
@@ -109,7 +110,7 @@ private slots:
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
         QCOMPARE(Forms::instance().existing(CreditsWindow::Name), credits);
         QTRY_COMPARE(QApplication::activeWindow(), credits);
-        QCOMPARE(QApplication::focusWidget(), credits->Command2);
+        QCOMPARE(QApplication::focusWidget(), credits);
     }
 
     void creditsTextAndButtonAreBold()
@@ -160,7 +161,7 @@ private slots:
         QVERIFY(map && map->isVisible());
         QCOMPARE(calls(), QStringList(QStringLiteral("minimise")));
         QVERIFY(main_->isMinimized());
-        QCOMPARE(main_->focusWidget(), mainButton("Command4"));
+        QCOMPARE(main_->focusWidget(), main_);
 
         QCOMPARE(map->windowTitle(), caption);
         QCOMPARE(map->size(), client);

@@ -146,7 +146,7 @@ private slots:
             twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(), twipsGeometry.height()));
     }
 
-    void tabVisitsAddSaveDeleteThenTheAddBox()
+    void tabVisitsTheAddBoxThenAddDeleteSave()
     {
         LogBookWindow *hl = open();
         QStringList visited;
@@ -156,9 +156,10 @@ private slots:
                 visited << widget->objectName();
             widget = widget->nextInFocusChain();
         } while (widget != hl->cboName);
+        // Reading order: the add box above its buttons, and the buttons from top to bottom.
         QCOMPARE(visited,
             (QStringList {
-                "cboName", "txtIcNo", "txtAddress", "txtTel", "cmdNew", "cmdSave", "cmdDelete", "Text1"}));
+                "cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdDelete", "cmdSave"}));
     }
 
     void listsCallSignsSortedIgnoringCaseAndShowsTheFirst()

@@ -100,7 +100,8 @@ private slots:
         QCOMPARE(calls(), QStringList({QStringLiteral("start ") + expected, QStringLiteral("minimise")}));
         QVERIFY(QFileInfo(expected).isAbsolute());
         QVERIFY(main_->isMinimized());
-        QCOMPARE(main_->focusWidget(), main_->findChild<QPushButton *>(QStringLiteral("Command4")));
+        // No control keeps the focus: the window holds it.
+        QCOMPARE(main_->focusWidget(), main_);
     }
 };
 

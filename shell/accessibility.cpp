@@ -1,0 +1,303 @@
+#include "accessibility.h"
+
+#include "clickable_label.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace accessibility {
+
+namespace {
+
+// Marks the helpers leave on a control, read when a screen reader first asks about it.
+constexpr char ChoiceKey[] = "sparvaneChoice";
+constexpr char ConcealedKey[] = "sparvaneConcealed";
+constexpr char NotificationKey[] = "sparvaneNotification";
+constexpr char AnnouncementKey[] = "sparvaneAnnouncement";
+const QString NotificationName = QStringLiteral("announcer");
+
+// A plain frame only groups the controls it holds. Qt calls it a border, which AT-SPI turns into a
+// frame, the role of a top-level window, and Orca then ignores the focus inside it.
+class GroupAccessible : public QAccessibleWidget
+{
+public:
+    explicit GroupAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Grouping)
+    {
+    }
+};
+
+// A control with a caption that the press action clicks: a clickable label or a push button.
+template <typename Control> class PressableAccessible : public QAccessibleWidget
+{
+public:
+    PressableAccessible(Control *control, QAccessible::Role role)
+        : QAccessibleWidget(control, role)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = control()->text();
+        return text;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            control()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+protected:
+    [[nodiscard]] Control *control() const { return static_cast<Control *>(widget()); }
+};
+
+// A clickable label: a link, or a button where it acts inside the program.
+class ClickableLabelAccessible : public PressableAccessible<ClickableLabel>
+{
+public:
+    explicit ClickableLabelAccessible(ClickableLabel *label)
+        : PressableAccessible(label, QAccessible::Link)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        return control()->kind() == ClickableLabel::Kind::Link ? QAccessible::Link : QAccessible::Button;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.linked = control()->kind() == ClickableLabel::Kind::Link;
+        return state;
+    }
+};
+
+// A push button whose face shows whether it is the chosen one.
+class ChoiceAccessible : public PressableAccessible<QPushButton>
+{
+public:
+    explicit ChoiceAccessible(QPushButton *button)
+        : PressableAccessible(button, QAccessible::Button)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = isChosen(control());
+        state.pressed = control()->isDown();
+        return state;
+    }
+};
+
+QAccessible::Role naturalRole(const QWidget *widget)
+{
+    if (qobject_cast<const QCheckBox *>(widget))
+        return QAccessible::CheckBox;
+    if (qobject_cast<const QPushButton *>(widget))
+        return QAccessible::Button;
+    if (qobject_cast<const QAbstractItemView *>(widget))
+        return QAccessible::List;
+    return QAccessible::Client;
+}
+
+// A control nobody sees: reported invisible and without items, so that nothing in it is read as if
+// it were on screen.
+class ConcealedAccessible : public QAccessibleWidget
+{
+public:
+    explicit ConcealedAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, naturalRole(widget))
+    {
+    }
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        state.offscreen = true;
+        state.focusable = false;
+        state.focused = false;
+        return state;
+    }
+
+    QStringList actionNames() const override { return {}; }
+};
+
+// The window's notification: its name is the last text told.
+class NotificationAccessible : public QAccessibleWidget
+{
+public:
+    explicit NotificationAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::Notification)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->property(AnnouncementKey).toString();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = false;
+        state.focusable = false;
+        return state;
+    }
+};
+
+QAccessibleInterface *factory(const QString &className, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget)
+        return nullptr;
+    if (widget->property(ConcealedKey).toBool())
+        return new ConcealedAccessible(widget);
+    if (widget->property(NotificationKey).toBool())
+        return new NotificationAccessible(widget);
+    if (auto *label = qobject_cast<ClickableLabel *>(widget); label && className == QLatin1String("ClickableLabel"))
+        return new ClickableLabelAccessible(label);
+    if (auto *button = qobject_cast<QPushButton *>(widget);
+        button && className == QLatin1String("QPushButton") && button->property(ChoiceKey).isValid())
+        return new ChoiceAccessible(button);
+    if (className == QLatin1String("QFrame"))
+        return new GroupAccessible(widget);
+    return nullptr;
+}
+
+// Anything that asked about the control before it was marked (a caption set while a screen reader
+// listens) left Qt's own interface behind; the next question gets the program's.
+void forgetInterface(QWidget *widget)
+{
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}
+
+} // namespace
+
+void install()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(factory);
+}
+
+void describe(QWidget *control, const QString &name, const QString &description)
+{
+    control->setAccessibleName(name);
+    if (!description.isEmpty())
+        control->setAccessibleDescription(description);
+    // On Linux Qt gives a combo box its text as its name and takes what it is from the label that
+    // has it as buddy; a label nobody sees says it.
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        auto *label = new QLabel(name, combo->parentWidget());
+        label->setObjectName(combo->objectName() + QStringLiteral("_name"));
+        label->setBuddy(combo);
+        label->hide();
+        // An editable box's text field is a control of its own to a screen reader.
+        if (QLineEdit *field = combo->lineEdit())
+            field->setAccessibleName(name);
+    }
+}
+
+void markAsChoice(QPushButton *button)
+{
+    button->setProperty(ChoiceKey, false);
+    forgetInterface(button);
+}
+
+void setChosen(QPushButton *button, bool chosen)
+{
+    if (button->property(ChoiceKey).toBool() == chosen)
+        return;
+    button->setProperty(ChoiceKey, chosen);
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool isChosen(const QPushButton *button)
+{
+    return button->property(ChoiceKey).toBool();
+}
+
+void conceal(QWidget *control)
+{
+    control->setProperty(ConcealedKey, true);
+    control->setFocusPolicy(Qt::NoFocus);
+    forgetInterface(control);
+}
+
+void parkFocus(QWidget *window)
+{
+    // The window holds the focus itself: no control shows a focus mark, a screen reader reads the
+    // window's title, Tab goes on to the first control and Escape still reaches the window.
+    window->window()->setFocus(Qt::OtherFocusReason);
+}
+
+void announce(QWidget *window, const QString &text)
+{
+    QWidget *top = window->window();
+    auto *notification = top->findChild<QWidget *>(NotificationName, Qt::FindDirectChildrenOnly);
+    if (!notification) {
+        // Nothing to draw: it has no size, takes no clicks and no focus.
+        notification = new QWidget(top);
+        notification->setObjectName(NotificationName);
+        notification->setProperty(NotificationKey, true);
+        notification->setGeometry(0, 0, 0, 0);
+        notification->setFocusPolicy(Qt::NoFocus);
+        notification->setAttribute(Qt::WA_TransparentForMouseEvents);
+        forgetInterface(notification);
+        notification->show();
+    }
+    notification->setProperty(AnnouncementKey, text);
+    QAccessibleEvent nameChanged(notification, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+    emit Announcements::instance().told(top, text);
+}
+
+Announcements &Announcements::instance()
+{
+    static Announcements announcements;
+    return announcements;
+}
+
+QString lastAnnouncement(const QWidget *window)
+{
+    const auto *notification
+        = window->window()->findChild<QWidget *>(NotificationName, Qt::FindDirectChildrenOnly);
+    return notification ? notification->property(AnnouncementKey).toString() : QString();
+}
+
+} // namespace accessibility

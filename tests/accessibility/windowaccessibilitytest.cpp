@@ -1,0 +1,603 @@
+#include "accessibility.h"
+#include "auxiliary_windows.h"
+#include "beacon_monitor_form.h"
+#include "clickable_label.h"
+#include "credits_window.h"
+#include "locatron_window.h"
+#include "log_book.h"
+#include "main_window.h"
+#include "map_window.h"
+#include "monitor_driver.h"
+#include "sync_session.h"
+#include "test_environment.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+// What a screen reader finds in every window, through Qt's own accessibility interfaces: roles,
+// names, states and actions of the controls; the Tab chain; Enter, Space and Escape; where the
+// focus goes; and what the windows tell without moving the focus.
+class WindowAccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void mainWindowControls_data();
+    void mainWindowControls();
+    void logBookControls_data();
+    void logBookControls();
+    void beaconMonitorControls_data();
+    void beaconMonitorControls();
+    void auxiliaryWindowControls_data();
+    void auxiliaryWindowControls();
+    void locatronControls_data();
+    void locatronControls();
+
+    void noControlSitsInsideAWindowWithinTheWindow();
+    void tabVisitsOnlyControlsOnScreenInReadingOrder();
+    void focusSinksAreNeitherTabStopsNorFocused();
+    void linksAndTheClockIconWorkFromTheKeyboard_data();
+    void linksAndTheClockIconWorkFromTheKeyboard();
+    void searchEngineIsChosenFromTheKeyboard();
+    void linksShowAFocusMarkAndNothingElseChanges();
+    void enterPressesTheFocusedButton();
+    void escapeClosesTheSecondaryWindows_data();
+    void escapeClosesTheSecondaryWindows();
+    void closingAWindowReturnsTheFocusToItsOpener_data();
+    void closingAWindowReturnsTheFocusToItsOpener();
+    void monitorTellsTheBeaconOnTheAirOncePerSlot();
+    void monitorChecksTheChosenBandAndHidesItsSchedule();
+    void logBookTellsAddSaveAndDelete();
+    void syncOutcomeIsToldOncePerExchange();
+
+private:
+    struct Expected
+    {
+        QAccessible::Role role;
+        QString name;
+        bool tabStop;
+        bool pressable;
+    };
+    static void addRow(const char *control, QAccessible::Role role, const QString &name, bool tabStop,
+        bool pressable = false);
+    static void checkControl(QWidget *window);
+    template <typename W> W *open(const QString &formName);
+    void writeSchedule(const QString &name, const QByteArray &text);
+
+    std::unique_ptr<TestEnvironment> env_;
+    MainWindow *main_ = nullptr;
+};
+
+namespace {
+
+QStringList announcements;
+
+QAccessibleInterface *accessibleOf(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// The widgets Tab visits from the window's start, in order, once round.
+QStringList tabChain(QWidget *window)
+{
+    QStringList chain;
+    QWidget *widget = window;
+    do {
+        widget = widget->nextInFocusChain();
+        if (widget != window && widget->isVisibleTo(window) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+            chain << widget->objectName();
+    } while (widget != window);
+    return chain;
+}
+
+bool onScreen(QWidget *window, QWidget *widget)
+{
+    const QRect at(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return window->rect().contains(at);
+}
+
+} // namespace
+
+void WindowAccessibilityTest::initTestCase()
+{
+    connect(&accessibility::Announcements::instance(), &accessibility::Announcements::told, this,
+        [](QWidget *window, const QString &text) {
+            // What a screen reader would find on the window's notification.
+            QWidget *notification = window->findChild<QWidget *>(QStringLiteral("announcer"));
+            QVERIFY(notification);
+            QAccessibleInterface *iface = accessibleOf(notification);
+            QCOMPARE(iface->role(), QAccessible::Notification);
+            QCOMPARE(iface->text(QAccessible::Name), text);
+            QVERIFY(!iface->state().invisible);
+            QVERIFY(!iface->state().focusable);
+            QVERIFY(notification->size().isEmpty());
+            announcements << text;
+        });
+}
+
+void WindowAccessibilityTest::init()
+{
+    env_ = std::make_unique<TestEnvironment>(QDateTime(QDate(2004, 7, 16), QTime(17, 3, 9)));
+    main_ = loadMainWindow();
+    defineLogBookWindow();
+    defineBeaconMonitor();
+    defineAuxiliaryWindows();
+    announcements.clear();
+}
+
+void WindowAccessibilityTest::cleanup()
+{
+    main_ = nullptr;
+    env_.reset();
+}
+
+template <typename W> W *WindowAccessibilityTest::open(const QString &formName)
+{
+    return qobject_cast<W *>(Forms::instance().Load(formName));
+}
+
+void WindowAccessibilityTest::writeSchedule(const QString &name, const QByteArray &text)
+{
+    QFile file(QDir(env_->folder()).filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+void WindowAccessibilityTest::addRow(
+    const char *control, QAccessible::Role role, const QString &name, bool tabStop, bool pressable)
+{
+    QTest::newRow(control) << QString::fromLatin1(control) << static_cast<int>(role) << name << tabStop
+                           << pressable;
+}
+
+void WindowAccessibilityTest::checkControl(QWidget *window)
+{
+    QFETCH(QString, control);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(bool, tabStop);
+    QFETCH(bool, pressable);
+
+    QWidget *widget = window->objectName() == control ? window : window->findChild<QWidget *>(control);
+    QVERIFY2(widget, qPrintable(control));
+    QAccessibleInterface *iface = accessibleOf(widget);
+    QVERIFY(iface && iface->isValid());
+    QCOMPARE(iface->role(), static_cast<QAccessible::Role>(role));
+    if (iface->role() == QAccessible::ComboBox && QGuiApplication::platformName() != QLatin1String("windows")) {
+        // Qt names a combo box on Linux by its text and says what it is through its label.
+        const auto labels = iface->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), name);
+    } else {
+        QCOMPARE(iface->text(QAccessible::Name), name);
+    }
+    if (widget != window) {
+        const bool reachable = widget->isVisibleTo(window) && widget->isEnabled()
+            && (widget->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(reachable, tabStop);
+        if (tabStop)
+            QVERIFY(iface->state().focusable && !iface->state().invisible);
+        // A stop is where the eye can see it, and nothing out of sight is exposed as showing.
+        if (tabStop)
+            QVERIFY(onScreen(window, widget));
+        if (!window->rect().intersects(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())))
+            QVERIFY(iface->state().invisible);
+    }
+    if (QAccessibleActionInterface *actions = iface->actionInterface())
+        QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), pressable);
+    else
+        QVERIFY(!pressable);
+}
+
+#define CONTROL_COLUMNS()                                                                                   \
+    QTest::addColumn<QString>("control");                                                                  \
+    QTest::addColumn<int>("role");                                                                         \
+    QTest::addColumn<QString>("name");                                                                     \
+    QTest::addColumn<bool>("tabStop");                                                                     \
+    QTest::addColumn<bool>("pressable")
+
+void WindowAccessibilityTest::mainWindowControls_data()
+{
+    CONTROL_COLUMNS();
+    addRow("txtLocalTime", QAccessible::EditableText, "Local time", true);
+    addRow("txtUTCTime", QAccessible::EditableText, "UTC time", true);
+    addRow("check1", QAccessible::CheckBox, "Automatic daily sync", true);
+    addRow("Text1", QAccessible::EditableText, "Call sign to look up", true);
+    addRow("Label10", QAccessible::Button, "Search engine", true, true);
+    addRow("Command8", QAccessible::Button, "About Sparvane", true, true);
+    addRow("Command12", QAccessible::Button, "Texas map", true, true);
+    addRow("Command13", QAccessible::Button, "US grid-square map", true, true);
+    addRow("Command3", QAccessible::Button, "Search", true, true);
+    addRow("Command9", QAccessible::Button, "NCDXF Beacon Monitor", true, true);
+    addRow("Command10", QAccessible::Button, "Locatron", true, true);
+    addRow("Command11", QAccessible::Button, "Log Book", true, true);
+    addRow("Label2", QAccessible::Link, "HamCall DX Spots", true, true);
+    addRow("Label4", QAccessible::Link, "Tropospheric Ducting Forecast", true, true);
+    addRow("Label8", QAccessible::Link, "QTH Ham Classifieds", true, true);
+    addRow("Image3", QAccessible::Button, "Open the synchronization panel", true, true);
+    // The sync panel is closed: its controls are out of the chain.
+    addRow("Combo1", QAccessible::ComboBox, "Time server", false, true);
+    addRow("List1", QAccessible::List, "Synchronization log", false);
+    addRow("Command6", QAccessible::Button, "Close the synchronization panel", false, true);
+    addRow("Command5", QAccessible::Button, "Synchronize Time", false, true);
+    addRow("Command4", QAccessible::Button, QString(), false);
+    addRow("Image1", QAccessible::Client, QString(), false);
+}
+
+void WindowAccessibilityTest::mainWindowControls()
+{
+    checkControl(main_);
+}
+
+void WindowAccessibilityTest::logBookControls_data()
+{
+    CONTROL_COLUMNS();
+    addRow("HL", QAccessible::Client, "Log Book", false);
+    addRow("Frame1", QAccessible::Grouping, "Station", false);
+    addRow("cboName", QAccessible::ComboBox, "Call sign", true, true);
+    addRow("txtIcNo", QAccessible::EditableText, "Name", true);
+    addRow("txtAddress", QAccessible::EditableText, "Location", true);
+    addRow("txtTel", QAccessible::EditableText, "Frequency", true);
+    addRow("Frame2", QAccessible::Grouping, "New station", false);
+    addRow("Text1", QAccessible::EditableText, "New call sign", true);
+    addRow("cmdNew", QAccessible::Button, "Add", true, true);
+    addRow("cmdSave", QAccessible::Button, "Save", true, true);
+    addRow("cmdDelete", QAccessible::Button, "Delete", true, true);
+}
+
+void WindowAccessibilityTest::logBookControls()
+{
+    checkControl(open<LogBookWindow>(LogBookWindow::Name));
+}
+
+void WindowAccessibilityTest::beaconMonitorControls_data()
+{
+    CONTROL_COLUMNS();
+    addRow("Command3", QAccessible::Button, "Time Sync.", true, true);
+    addRow("Label9", QAccessible::Link, "International Beacon Project", true, true);
+    addRow("Command2", QAccessible::Button, "20 m band, 14.100 MHz", true, true);
+    addRow("Command7", QAccessible::Button, "10 m band, 28.200 MHz", true, true);
+    addRow("Image1", QAccessible::Graphic, "World map of the NCDXF/IARU beacons", false);
+    addRow("Beacon_VK6RBP", QAccessible::StaticText, "VK6RBP", false);
+    addRow("Command1", QAccessible::Button, QString(), false);
+    addRow("Check1", QAccessible::CheckBox, QString(), false);
+    addRow("List1", QAccessible::List, QString(), false);
+}
+
+void WindowAccessibilityTest::beaconMonitorControls()
+{
+    checkControl(open<BeaconMonitor>(BeaconMonitor::Name));
+}
+
+void WindowAccessibilityTest::auxiliaryWindowControls_data()
+{
+    QTest::addColumn<QString>("form");
+    CONTROL_COLUMNS();
+    const auto row = [](const char *tag, const char *form, const char *control, QAccessible::Role role,
+                         const QString &name, bool tabStop, bool pressable) {
+        QTest::newRow(tag) << QString::fromLatin1(form) << QString::fromLatin1(control) << static_cast<int>(role)
+                           << name << tabStop << pressable;
+    };
+    row("credits", "Form2", "Form2", QAccessible::Client, "About Sparvane", false, false);
+    row("credits text", "Form2", "Label1", QAccessible::StaticText, creditsText(), false, false);
+    row("credits button", "Form2", "Command1", QAccessible::Button, "Return to program", true, true);
+    row("credits sink", "Form2", "Command2", QAccessible::Button, QString(), false, false);
+    row("Texas map", "Form4", "Image1", QAccessible::Graphic, "Map of Texas", false, false);
+    row("US map", "Form5", "Image1", QAccessible::Graphic, "Map of the United States", false, false);
+}
+
+void WindowAccessibilityTest::auxiliaryWindowControls()
+{
+    QFETCH(QString, form);
+    checkControl(Forms::instance().Load(form));
+}
+
+void WindowAccessibilityTest::locatronControls_data()
+{
+    CONTROL_COLUMNS();
+    addRow("txtHome", QAccessible::EditableText, "Home locator", true);
+    addRow("txtTarget", QAccessible::EditableText, "Target locator", true);
+    addRow("picMap", QAccessible::Client, "World map", false);
+}
+
+void WindowAccessibilityTest::locatronControls()
+{
+    LocatronWindow locatron;
+    locatron.show();
+    checkControl(&locatron);
+}
+
+void WindowAccessibilityTest::noControlSitsInsideAWindowWithinTheWindow()
+{
+    QList<QWidget *> windows {main_, open<LogBookWindow>(LogBookWindow::Name),
+        open<BeaconMonitor>(BeaconMonitor::Name), Forms::instance().Load(formNames::Credits),
+        Forms::instance().Load(formNames::TexasMap), Forms::instance().Load(formNames::UsGridMap)};
+    for (QWidget *window : windows) {
+        QList<QAccessibleInterface *> pending {accessibleOf(window)};
+        int seen = 0;
+        while (!pending.isEmpty()) {
+            QAccessibleInterface *iface = pending.takeFirst();
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface *child = iface->child(i);
+                QVERIFY(child);
+                // Qt's border is AT-SPI's frame: the role of a top-level window.
+                QVERIFY2(child->role() != QAccessible::Window && child->role() != QAccessible::Border,
+                    qPrintable(window->objectName() + QLatin1Char('/') + child->text(QAccessible::Name)));
+                pending << child;
+                ++seen;
+            }
+        }
+        QVERIFY(seen > 0);
+    }
+}
+
+void WindowAccessibilityTest::tabVisitsOnlyControlsOnScreenInReadingOrder()
+{
+    const QStringList leftColumn {"Label2", "Command8", "txtLocalTime", "Label4", "Image3", "check1",
+        "txtUTCTime", "Text1", "Command11", "Label10", "Command3", "Command9", "Label8", "Command10",
+        "Command12", "Command13"};
+    QCOMPARE(tabChain(main_), leftColumn);
+
+    QTest::keyClick(main_->Image3, Qt::Key_Space);
+    QVERIFY(main_->width() > 400);
+    const QStringList panel {"Combo1", "List1", "chkPrecise", "Command6", "Command5", "Label7"};
+    QCOMPARE(tabChain(main_), leftColumn + panel);
+    for (const QString &name : tabChain(main_))
+        QVERIFY2(onScreen(main_, main_->findChild<QWidget *>(name)), qPrintable(name));
+
+    // Closed again from the keyboard: the focus goes back to the icon, not to a hidden control.
+    main_->Command6->setFocus();
+    QTest::keyClick(main_->Command6, Qt::Key_Space);
+    QCOMPARE(tabChain(main_), leftColumn);
+    QCOMPARE(main_->focusWidget(), main_->Image3);
+
+    const QStringList logBook {"cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdDelete",
+        "cmdSave"};
+    QCOMPARE(tabChain(open<LogBookWindow>(LogBookWindow::Name)), logBook);
+    QCOMPARE(tabChain(open<BeaconMonitor>(BeaconMonitor::Name)),
+        (QStringList {"Command3", "Label9", "Command2", "Command4", "Command5", "Command6", "Command7"}));
+    QCOMPARE(tabChain(Forms::instance().Load(formNames::Credits)), QStringList {"Command1"});
+}
+
+void WindowAccessibilityTest::focusSinksAreNeitherTabStopsNorFocused()
+{
+    // Where the sinks took the focus, the window itself holds it now.
+    QCOMPARE(main_->focusWidget(), main_);
+    main_->Text1->setFocus();
+    main_->Command5_Click();
+    QCOMPARE(main_->focusWidget(), main_);
+
+    auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
+    QCOMPARE(monitor->focusWidget(), monitor);
+    monitor->Command3->setFocus();
+    QTest::keyClick(monitor->Command2, Qt::Key_Space);
+    QCOMPARE(monitor->focusWidget(), monitor);
+
+    auto *credits = open<CreditsWindow>(CreditsWindow::Name);
+    QCOMPARE(credits->focusWidget(), credits);
+}
+
+void WindowAccessibilityTest::linksAndTheClockIconWorkFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("DX spots, Enter") << "Label2" << int(Qt::Key_Return) << "open http://";
+    QTest::newRow("forecast, Space") << "Label4" << int(Qt::Key_Space) << "open http://";
+    QTest::newRow("classifieds, keypad Enter") << "Label8" << int(Qt::Key_Enter) << "open http://";
+    QTest::newRow("e-mail, Enter") << "Label7" << int(Qt::Key_Return) << "open mailto:";
+}
+
+void WindowAccessibilityTest::linksAndTheClockIconWorkFromTheKeyboard()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(QString, call);
+
+    // The clock icon opens the panel, where the e-mail link lies.
+    QTest::keyClick(main_->Image3, Qt::Key_Return);
+    QVERIFY(main_->Command5->focusPolicy() & Qt::TabFocus);
+    auto *link = main_->findChild<ClickableLabel *>(control);
+    QVERIFY(link);
+    QTest::keyClick(link, static_cast<Qt::Key>(key));
+    const QStringList &calls = env_->host().calls;
+    QVERIFY2(std::any_of(calls.begin(), calls.end(), [&](const QString &c) { return c.startsWith(call); }),
+        qPrintable(calls.join(QLatin1Char(';'))));
+
+    // The screen reader's press action does the same.
+    env_->host().calls.clear();
+    accessibleOf(link)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(calls.contains(QStringLiteral("minimise")));
+}
+
+void WindowAccessibilityTest::searchEngineIsChosenFromTheKeyboard()
+{
+    QCOMPARE(main_->Label10->text(), QStringLiteral("QRZ"));
+    QTest::keyClick(main_->Label10, Qt::Key_Space);
+    QCOMPARE(main_->Label10->text(), QStringLiteral("HamCall"));
+    QCOMPARE(accessibility::lastAnnouncement(main_), QStringLiteral("HamCall"));
+    QTest::keyClick(main_->Label10, Qt::Key_Return);
+    QCOMPARE(main_->Label10->text(), QStringLiteral("QRZ"));
+}
+
+void WindowAccessibilityTest::linksShowAFocusMarkAndNothingElseChanges()
+{
+    ClickableLabel *link = main_->Label2;
+    const QImage plain = link->grab().toImage();
+    // A click by mouse leaves the focus where it was, as before.
+    QTest::mouseClick(link, Qt::LeftButton);
+    QVERIFY(!link->hasFocus());
+    main_->activateWindow();
+    link->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(link->hasFocus());
+    const QImage focused = link->grab().toImage();
+    QVERIFY(focused != plain);
+    // The mark is a dotted rectangle on the label's edge; the caption inside stays as it was drawn.
+    const QRect inside = plain.rect().adjusted(1, 1, -1, -1);
+    QCOMPARE(focused.copy(inside), plain.copy(inside));
+}
+
+void WindowAccessibilityTest::enterPressesTheFocusedButton()
+{
+    main_->Command8->setFocus();
+    QTest::keyClick(main_->Command8, Qt::Key_Return);
+    QVERIFY(Forms::instance().isLoaded(formNames::Credits));
+
+    auto *credits = open<CreditsWindow>(CreditsWindow::Name);
+    credits->Command1->setFocus();
+    QTest::keyClick(credits->Command1, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!Forms::instance().isLoaded(formNames::Credits));
+
+    // Enter in a text box is not a button press.
+    auto *logBook = open<LogBookWindow>(LogBookWindow::Name);
+    logBook->Text1->setText(QStringLiteral("W1AW"));
+    logBook->Text1->setFocus();
+    QTest::keyClick(logBook->Text1, Qt::Key_Return);
+    QCOMPARE(logBook->cboName->count(), 0);
+    logBook->cmdNew->setFocus();
+    QTest::keyClick(logBook->cmdNew, Qt::Key_Return);
+    QCOMPARE(logBook->cboName->count(), 1);
+}
+
+void WindowAccessibilityTest::escapeClosesTheSecondaryWindows_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("credits") << formNames::Credits;
+    QTest::newRow("monitor") << formNames::BeaconMonitor;
+    QTest::newRow("log book") << formNames::LogBook;
+    QTest::newRow("Texas map") << formNames::TexasMap;
+    QTest::newRow("US map") << formNames::UsGridMap;
+}
+
+void WindowAccessibilityTest::escapeClosesTheSecondaryWindows()
+{
+    QFETCH(QString, form);
+    FormWindow *window = Forms::instance().Load(form);
+    QVERIFY(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(!Forms::instance().isLoaded(form));
+
+    // The main window stays: closing it would end the program.
+    QTest::keyClick(main_, Qt::Key_Escape);
+    QVERIFY(Forms::instance().isLoaded(formNames::Main));
+}
+
+void WindowAccessibilityTest::closingAWindowReturnsTheFocusToItsOpener_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("form");
+    QTest::newRow("?") << "Command8" << formNames::Credits;
+    QTest::newRow("Log Book") << "Command11" << formNames::LogBook;
+    QTest::newRow("monitor") << "Command9" << formNames::BeaconMonitor;
+    QTest::newRow("T") << "Command12" << formNames::TexasMap;
+    QTest::newRow("G") << "Command13" << formNames::UsGridMap;
+}
+
+void WindowAccessibilityTest::closingAWindowReturnsTheFocusToItsOpener()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, form);
+    auto *button = main_->findChild<QPushButton *>(opener);
+    QVERIFY(button);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    FormWindow *window = Forms::instance().existing(form);
+    QVERIFY(window && Forms::instance().isLoaded(form));
+    // Never the hidden "Synchronize Time": the window itself holds the focus while the other is open.
+    QCOMPARE(main_->focusWidget(), main_);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(!Forms::instance().isLoaded(form));
+    QCOMPARE(main_->focusWidget(), button);
+}
+
+void WindowAccessibilityTest::monitorTellsTheBeaconOnTheAirOncePerSlot()
+{
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n0:00:10 VK6RBP\r\n");
+    auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
+    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    const QDate day(2004, 7, 16);
+    for (const QTime &time : {QTime(8, 0, 0), QTime(8, 0, 0, 500), QTime(8, 0, 1), QTime(8, 0, 9, 500)})
+        monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, time));
+    QCOMPARE(announcements, QStringList {QStringLiteral("On the air: 4U1UN, United Nations")});
+
+    monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 10)));
+    monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 10, 500)));
+    // The spec's visible text stays; the name says which beacon it is.
+    QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: Australia"));
+    QAccessibleInterface *onAir = accessibleOf(monitor->Label6);
+    QCOMPARE(onAir->role(), QAccessible::StaticText);
+    QCOMPARE(onAir->text(QAccessible::Name), QStringLiteral("On the air: VK6RBP, Australia"));
+    QCOMPARE(announcements,
+        (QStringList {QStringLiteral("On the air: 4U1UN, United Nations"),
+            QStringLiteral("On the air: VK6RBP, Australia")}));
+}
+
+void WindowAccessibilityTest::monitorChecksTheChosenBandAndHidesItsSchedule()
+{
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
+    writeSchedule(QStringLiteral("18.110.txt"), "0:00:00 YV5B\r\n");
+    auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
+    const QList<QPushButton *> buttons {
+        monitor->Command2, monitor->Command4, monitor->Command5, monitor->Command6, monitor->Command7};
+    for (QPushButton *button : buttons) {
+        QVERIFY(accessibleOf(button)->state().checkable);
+        QVERIFY(!accessibleOf(button)->state().checked);
+    }
+    accessibleOf(monitor->Command4)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    for (qsizetype b = 0; b < buttons.size(); ++b)
+        QCOMPARE(bool(accessibleOf(buttons.at(b))->state().checked), b == 1);
+
+    // The schedule list carries data and is never on screen: nothing of it is exposed as showing.
+    QCOMPARE(monitor->List1->count(), 1);
+    QAccessibleInterface *list = accessibleOf(monitor->List1);
+    QVERIFY(list->state().invisible);
+    QCOMPARE(list->childCount(), 0);
+}
+
+void WindowAccessibilityTest::logBookTellsAddSaveAndDelete()
+{
+    auto *logBook = open<LogBookWindow>(LogBookWindow::Name);
+    logBook->Text1->setText(QStringLiteral("W1AW"));
+    QTest::mouseClick(logBook->cmdNew, Qt::LeftButton);
+    logBook->txtIcNo->setText(QStringLiteral("Hiram"));
+    QTest::mouseClick(logBook->cmdSave, Qt::LeftButton);
+    QTest::mouseClick(logBook->cmdDelete, Qt::LeftButton);
+    QCOMPARE(announcements,
+        (QStringList {QStringLiteral("W1AW added"), QStringLiteral("W1AW saved"), QStringLiteral("W1AW deleted")}));
+}
+
+void WindowAccessibilityTest::syncOutcomeIsToldOncePerExchange()
+{
+    SyncSession &session = syncSession();
+    session.clearLog();
+    session.addLine(QStringLiteral("target: time.example"));
+    session.addLine(QStringLiteral("   error received: Connection refused"));
+    session.addLine(QStringLiteral("   error received: 10061"));
+    session.addLine(QStringLiteral("sockets closed"));
+    QCOMPARE(announcements, QStringList {QStringLiteral("error received: Connection refused")});
+
+    session.clearLog();
+    session.addLine(QStringLiteral("      calling SetSystemTime"));
+    session.addLine(SyncSession::SuccessLine);
+    QCOMPARE(announcements.last(), SyncSession::SuccessLine);
+    QCOMPARE(announcements.size(), 2);
+}
+
+QTEST_MAIN(WindowAccessibilityTest)
+#include "windowaccessibilitytest.moc"
