@@ -7,6 +7,7 @@
 #include <QList>
 
 class ClickableLabel;
+class MonitorRig;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -35,6 +36,8 @@ public:
     void pause(double seconds);
     [[nodiscard]] bool isHolding() const;
     [[nodiscard]] const BeaconTracker &tracker() const { return *tracker_; }
+    // The rig that follows the band chosen, with its own controls on the window.
+    [[nodiscard]] MonitorRig *rig() const { return rig_; }
     // How long a successful synchronisation stays on show (3 s; tests shorten it).
     void setSyncHoldSeconds(double seconds) { syncHoldSeconds_ = seconds; }
 
@@ -96,6 +99,7 @@ private:
     void endHold();
 
     BeaconTracker *tracker_ = nullptr;
+    MonitorRig *rig_ = nullptr;
     const ClockFormat clockFormat_;
     QList<QPushButton *> bandButtons_;
     QList<QCheckBox *> bandChecks_;

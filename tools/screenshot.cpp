@@ -9,14 +9,21 @@
 #include "log_book.h"
 #include "main_window.h"
 #include "map_window.h"
+#include "monitor_rig.h"
 #include "recording_host_services.h"
+#include "rig_control.h"
+#include "rig_models.h"
+#include "rig_settings.h"
+#include "rig_settings_dialog.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +33,25 @@ bool save(QWidget *window, const QDir &out, const QString &name)
         return false;
     QCoreApplication::processEvents();
     return window->grab().save(out.filePath(name + QStringLiteral(".png")));
+}
+
+// The monitor with the rig on (Hamlib's dummy rig, in the program), following a beacon, and its rig
+// settings.
+bool saveRig(BeaconMonitor *monitor, const QDir &out, const QString &name)
+{
+    saveRigSettings({true, DummyRigModel, QString(), 9600});
+    RigControl *rig = monitor->rig()->rig();
+    rig->configure(loadRigSettings());
+    QEventLoop answered;
+    QObject::connect(rig, &RigControl::tuned, &answered, &QEventLoop::quit);
+    QObject::connect(rig, &RigControl::failed, &answered, &QEventLoop::quit);
+    QTimer::singleShot(5000, &answered, &QEventLoop::quit);
+    monitor->rig()->follow(1);
+    answered.exec();
+    bool ok = save(monitor, out, name + QStringLiteral("-rig"));
+    monitor->rig()->openSettings();
+    ok &= save(monitor->findChild<RigSettingsDialog *>(), out, name + QStringLiteral("-rig-settings"));
+    return ok;
 }
 
 } // namespace
@@ -72,6 +98,7 @@ int main(int argc, char *argv[])
         if (auto *monitor = qobject_cast<BeaconMonitor *>(form)) {
             monitor->Command2->click();
             ok &= save(monitor, out, name + QStringLiteral("-20m"));
+            ok &= saveRig(monitor, out, name);
         }
     }
     forms.reset();
