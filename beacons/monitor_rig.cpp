@@ -68,6 +68,7 @@ MonitorRig::MonitorRig(BeaconMonitor *monitor)
     followBox = placeChild<QComboBox>(monitor, "followBox", twipsRect(5535, 630, 1245, 285));
     followBox->setFont(tahoma(8.25, true));
     followBox->setToolTip(QStringLiteral("Follow one beacon across the bands (or click its label)"));
+    followBox->setAccessibleName(QStringLiteral("Follow a beacon"));
     followBox->addItem(QStringLiteral("Follow..."));
     for (const Beacon &beacon : beacons())
         followBox->addItem(beacon.caption);
@@ -76,6 +77,7 @@ MonitorRig::MonitorRig(BeaconMonitor *monitor)
         colours::White, tahoma(8.25), Navy);
     statusLabel->setAlignment(Qt::AlignCenter);
     statusLabel->setWordWrap(true);
+    statusLabel->setAccessibleName(QStringLiteral("Rig"));
     statusLabel->hide();
 
     followMark = new FollowMark(monitor);

@@ -108,17 +108,19 @@ void RigControl::finish(const RigOutcome &outcome)
 {
     watchdog_->stop();
     inFlight_.reset();
+    // A request already reported as not answering is not reported as failing twice; if the rig did
+    // answer in the end, that is news.
     const bool reported = gaveUp_;
     gaveUp_ = false;
-    if (!reported) {
-        if (!outcome.ok && outcome.kind != RigRequest::Kind::Configure)
+    if (!outcome.ok && outcome.kind != RigRequest::Kind::Configure) {
+        if (!reported)
             emit failed(outcome.problem);
-        else if (outcome.kind == RigRequest::Kind::Tune)
-            emit tuned(outcome.reading);
-        else if (outcome.kind == RigRequest::Kind::Read)
-            emit readingTaken(outcome.reading);
-        else if (outcome.kind == RigRequest::Kind::Restore)
-            emit restored();
+    } else if (outcome.kind == RigRequest::Kind::Tune) {
+        emit tuned(outcome.reading);
+    } else if (outcome.kind == RigRequest::Kind::Read) {
+        emit readingTaken(outcome.reading);
+    } else if (outcome.kind == RigRequest::Kind::Restore) {
+        emit restored();
     }
     sendNext();
 }
