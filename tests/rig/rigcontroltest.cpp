@@ -24,6 +24,7 @@ private slots:
     void tunesEachBandThroughRigctld();
     void restoreGivesBackTheFrequencyAndModeFromBeforeTheFirstTune();
     void neverKeysTheTransmitter();
+    void aNewerTuneReplacesOneStillWaiting();
     void deadRigctldIsReportedAndUsedAgainOnceBack();
     void silentRigIsReportedWhileTheEventLoopRuns();
     void rigTurnedOffIsNeverOpened();
@@ -144,6 +145,24 @@ void RigControlTest::neverKeysTheTransmitter()
     // rigctl's own reading: PTT off, no split.
     QCOMPARE(rigctld_.ask({QStringLiteral("t")}).value(0), QStringLiteral("0"));
     QCOMPARE(rigctld_.ask({QStringLiteral("s")}).value(0), QStringLiteral("0"));
+}
+
+void RigControlTest::aNewerTuneReplacesOneStillWaiting()
+{
+    RigControl rig;
+    rig.configure(throughRigctld());
+    QCOMPARE(tuneAndWait(rig, 28'200'000).frequencyHz, qint64(28'200'000));
+    QSignalSpy tuned(&rig, &RigControl::tuned);
+    // The first goes at once; of the two that wait for it only the newer is worth sending.
+    rig.tune(14'100'000, RigMode::Cw);
+    rig.tune(18'110'000, RigMode::Cw);
+    rig.tune(21'150'000, RigMode::Cw);
+    QTRY_COMPARE_WITH_TIMEOUT(tuned.size(), 2, 5000);
+    QTest::qWait(200);
+    QCOMPARE(tuned.size(), 2);
+    QCOMPARE(tuned.at(0).first().value<RigReading>().frequencyHz, qint64(14'100'000));
+    QCOMPARE(tuned.at(1).first().value<RigReading>().frequencyHz, qint64(21'150'000));
+    QCOMPARE(rigctld_.ask({QStringLiteral("f")}).value(0), QStringLiteral("21150000"));
 }
 
 void RigControlTest::deadRigctldIsReportedAndUsedAgainOnceBack()
