@@ -17,6 +17,7 @@
 #include "rig_settings_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -50,7 +51,13 @@ bool saveRig(BeaconMonitor *monitor, const QDir &out, const QString &name)
     answered.exec();
     bool ok = save(monitor, out, name + QStringLiteral("-rig"));
     monitor->rig()->openSettings();
-    ok &= save(monitor->findChild<RigSettingsDialog *>(), out, name + QStringLiteral("-rig-settings"));
+    auto *dialog = monitor->findChild<RigSettingsDialog *>();
+    ok &= save(dialog, out, name + QStringLiteral("-rig-settings"));
+    // The same with a rigctld address that lacks its port: the dialog says what to change.
+    dialog->modelBox->setCurrentIndex(dialog->modelBox->findData(NetworkRigModel));
+    dialog->portEdit->setText(QStringLiteral("127.0.0.1"));
+    dialog->accept();
+    ok &= save(dialog, out, name + QStringLiteral("-rig-settings-refused"));
     return ok;
 }
 
