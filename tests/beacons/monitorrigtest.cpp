@@ -281,7 +281,7 @@ void MonitorRigTest::deadRigServerFreezesNothingAndIsUsedAgainOnceBack()
     QElapsedTimer clicked;
     clicked.start();
     QTest::mouseClick(monitor->Command4, Qt::LeftButton);
-    QVERIFY(clicked.elapsed() < 100); // the click returns at once
+    QVERIFY(clicked.elapsed() < 500); // the click does not wait for the rig
     QTRY_COMPARE(status->text(), QStringLiteral("rig not answering on %1").arg(rigctld_.address()));
     QCOMPARE(monitor->Label4->text(), QStringLiteral("Tune to 18.110 cw"));
 

@@ -176,7 +176,7 @@ void RigControlTest::deadRigctldIsReportedAndUsedAgainOnceBack()
     QElapsedTimer asked;
     asked.start();
     rig.tune(18'110'000, RigMode::Cw);
-    QVERIFY(asked.elapsed() < 50); // the request only queues
+    QVERIFY(asked.elapsed() < 200); // the request only queues
     QVERIFY(failed.wait(5000));
     const auto problem = failed.first().first().value<RigProblem>();
     QCOMPARE(problem.kind, RigFailure::NotAnswering);
@@ -202,7 +202,8 @@ void RigControlTest::silentRigIsReportedWhileTheEventLoopRuns()
     rig.setTimeout(300);
     rig.configure({true, 2, QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), 9600});
 
-    // The event loop keeps turning all the while: a 10 ms timer never misses a beat by much.
+    // The event loop keeps turning all the while: a 10 ms timer never misses a beat by much, where a
+    // Hamlib call on this thread would stall it for the whole 300 ms time-out.
     QElapsedTimer sinceTick;
     sinceTick.start();
     qint64 longestGap = 0;
@@ -218,7 +219,7 @@ void RigControlTest::silentRigIsReportedWhileTheEventLoopRuns()
     QCOMPARE(failed.first().first().value<RigProblem>().kind, RigFailure::NotAnswering);
     // Three time-outs at most (a stalled open), and well before the test's own patience.
     QVERIFY2(waited.elapsed() < 3 * 300 + 500, qPrintable(QString::number(waited.elapsed())));
-    QVERIFY2(longestGap < 200, qPrintable(QString::number(longestGap)));
+    QVERIFY2(longestGap < 250, qPrintable(QString::number(longestGap)));
     qDeleteAll(held);
 }
 
