@@ -6,21 +6,22 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev
-          libgeographiclib-dev fonts-wine fonts-dejavu-core)
+          libgeographiclib-dev libhamlib-dev fonts-wine fonts-dejavu-core)
 # The fuzz targets are built with clang and libFuzzer; the clock setter's tests run a private D-Bus
 # daemon with a fake systemd-timedated on it; the NTP client's test syncs against chronyd (run with -x,
 # it never touches the clock) with its own clock put off by libfaketime. The suite's second run, as an
 # operator in Nepal speaking German, needs the zone's data and a generated German locale. The
-# screen-reader test: an X server, the accessibility bus and pyatspi.
+# screen-reader test: an X server, the accessibility bus and pyatspi. The rig's tests tune Hamlib's
+# dummy rig through rigctld and read it back with rigctl.
 test_packages=(clang libclang-rt-14-dev dbus-daemon chrony faketime tzdata locales xvfb at-spi2-core
-               python3-pyatspi)
+               python3-pyatspi libhamlib-utils)
 # The package and its checks: CPack's dependency scan, lintian, the desktop-file and AppStream
 # validators.
 package_packages=(dpkg-dev file lintian man-db desktop-file-utils appstream)
 # The benchmarks' references and display: xclock, rdate, ntpdig, and an X server of their own; a private
 # D-Bus daemon for the clock setter; the accuracy benchmark's servers (chronyd, xinetd's time service)
-# and libfaketime.
-bench_packages=(x11-apps rdate xvfb dbus-daemon ntpsec-ntpdig chrony xinetd faketime)
+# and libfaketime; rigctld for the rig that follows a beacon.
+bench_packages=(x11-apps rdate xvfb dbus-daemon ntpsec-ntpdig chrony xinetd faketime libhamlib-utils)
 
 install_missing() {
     local missing=()

@@ -7,6 +7,7 @@
 #include "controls.h"
 #include "data_places.h"
 #include "lookup_address.h"
+#include "monitor_rig.h"
 #include "schedule.h"
 #include "sync_session.h"
 #include "wall_clock.h"
@@ -72,6 +73,7 @@ BeaconMonitor::BeaconMonitor()
     buildStatusArea();
     buildBandArea();
     buildHiddenControls();
+    rig_ = new MonitorRig(this);
     describeControls();
 
     Timer1 = new WallClockTimer(500, ScheduleCheckLagMs, this);
@@ -212,6 +214,7 @@ void BeaconMonitor::Form_QueryUnload()
     // that is going.
     Timer3->stop();
     tracker_->cancelHold();
+    rig_->monitorClosing();
     host().setMainWindowState(HostServices::MainWindowState::Normal);
 }
 
@@ -338,6 +341,7 @@ void BeaconMonitor::chooseBand(int index)
     stop_blinky();
     Label2->setText(band.status);
     Label4->setText(band.tuningHint);
+    rig_->bandChosen(index);
     for (qsizetype b = 0; b < bandChecks_.size(); ++b)
         bandChecks_.at(b)->setChecked(b == index);
     List1->clear();

@@ -8,6 +8,7 @@
 
 struct Beacon;
 class ClickableLabel;
+class MonitorRig;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -36,6 +37,8 @@ public:
     void pause(double seconds);
     [[nodiscard]] bool isHolding() const;
     [[nodiscard]] const BeaconTracker &tracker() const { return *tracker_; }
+    // The rig that follows the band chosen, with its own controls on the window.
+    [[nodiscard]] MonitorRig *rig() const { return rig_; }
     // How long a successful synchronisation stays on show (3 s; tests shorten it).
     void setSyncHoldSeconds(double seconds) { syncHoldSeconds_ = seconds; }
 
@@ -106,6 +109,7 @@ private:
     QString lastToldCall_;
 
     BeaconTracker *tracker_ = nullptr;
+    MonitorRig *rig_ = nullptr;
     const ClockFormat clockFormat_;
     QList<QPushButton *> bandButtons_;
     QList<QCheckBox *> bandChecks_;

@@ -10,15 +10,23 @@
 #include "main_window.h"
 #include "map_window.h"
 #include "forms.h"
+#include "monitor_rig.h"
 #include "recording_host_services.h"
+#include "rig_control.h"
+#include "rig_models.h"
+#include "rig_settings.h"
+#include "rig_settings_dialog.h"
 #include "sync_session.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -51,6 +59,31 @@ QList<std::pair<QString, QStringList>> failedSyncs()
                     QStringLiteral("      the PC clock differs from the server by +372 s (whole seconds)"),
                     QStringLiteral("SetSystemTime failed. Clock not synchronized")}},
     };
+}
+
+// The monitor with the rig on (Hamlib's dummy rig, in the program), following a beacon, and its rig
+// settings.
+bool saveRig(BeaconMonitor *monitor, const QDir &out, const QString &name)
+{
+    saveRigSettings({true, DummyRigModel, QString(), 9600});
+    RigControl *rig = monitor->rig()->rig();
+    rig->configure(loadRigSettings());
+    QEventLoop answered;
+    QObject::connect(rig, &RigControl::tuned, &answered, &QEventLoop::quit);
+    QObject::connect(rig, &RigControl::failed, &answered, &QEventLoop::quit);
+    QTimer::singleShot(5000, &answered, &QEventLoop::quit);
+    monitor->rig()->follow(1);
+    answered.exec();
+    bool ok = save(monitor, out, name + QStringLiteral("-rig"));
+    monitor->rig()->openSettings();
+    auto *dialog = monitor->findChild<RigSettingsDialog *>();
+    ok &= save(dialog, out, name + QStringLiteral("-rig-settings"));
+    // The same with a rigctld address that lacks its port: the dialog says what to change.
+    dialog->modelBox->setCurrentIndex(dialog->modelBox->findData(NetworkRigModel));
+    dialog->portEdit->setText(QStringLiteral("127.0.0.1"));
+    dialog->accept();
+    ok &= save(dialog, out, name + QStringLiteral("-rig-settings-refused"));
+    return ok;
 }
 
 } // namespace
@@ -111,6 +144,7 @@ int main(int argc, char *argv[])
                 ok &= save(main, out, MainWindow::Name + QStringLiteral("-wide-") + shot);
             }
             syncSession().clearLog();
+            ok &= saveRig(monitor, out, name);
         }
     }
     forms.reset();

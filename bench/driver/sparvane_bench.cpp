@@ -435,6 +435,10 @@ int main(int argc, char *argv[])
         offscreen, figures, samples, 180'000);
     std::fprintf(stderr, "log book...\n");
     runToEnd(program("logbook_benchmark"), {}, offscreen, figures, samples, 300'000);
+    const int rigSeconds = quick ? 30 : 120;
+    std::fprintf(stderr, "rig following a beacon through rigctld (%d s)...\n", rigSeconds);
+    runToEnd(program("rig_follow_benchmark"), {QString::number(rigSeconds)}, offscreen, figures, samples,
+        (rigSeconds + 60) * 1000);
 
     const auto atMost = [](double factor) {
         return [factor](double v, double r) { return !std::isnan(r) && v <= factor * r; };
@@ -515,6 +519,15 @@ int main(int argc, char *argv[])
     table.row(QStringLiteral("Beacon, every core busy: painted green, p99"),
         percentileOf(samples, "loaded_beacon_painted", 0.99), QStringLiteral("ms"),
         percentileOf(samples, "loaded_floor", 0.99), loadedTimer, QStringLiteral("p99 < 30 ms"), under(30));
+    // Following a beacon, the rig's frequency is read back through rigctld after each slot start.
+    const QString bareHamlib = QStringLiteral("same Hamlib calls, at once");
+    table.row(QStringLiteral("Rig: read back after slot start, median"),
+        percentileOf(samples, "rig_follow", 0.5), QStringLiteral("ms"),
+        percentileOf(samples, "rig_floor", 0.5), bareHamlib, QString());
+    table.row(QStringLiteral("Rig: read back after slot start, p99 (n=%1)")
+                  .arg(samples[QStringLiteral("rig_follow")].size()),
+        percentileOf(samples, "rig_follow", 0.99), QStringLiteral("ms"),
+        percentileOf(samples, "rig_floor", 0.99), bareHamlib, QStringLiteral("p99 < 200 ms"), under(200));
     table.row(QStringLiteral("Synchronize Time to success (median)"), find(figures, "sync_ms"),
         QStringLiteral("ms"), find(figures, "sync_rdate_ms"), QStringLiteral("rdate -p, same server"),
         QStringLiteral("<= 1.2x"), atMost(1.2));

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class BeaconMonitor;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+class RigControl;
+class WallClockTimer;
+struct RigProblem;
+struct RigReading;
+
+// The beacon monitor's radio: the rig settings button, the choice of a beacon to follow, the line
+// that says whether the rig is tuned, and the mark on the followed beacon. It tunes the rig to the
+// band the operator chooses, or, while following a beacon, to the band that beacon sends on in each
+// ten-second slot; when the monitor closes it gives the rig back what it had before.
+class MonitorRig : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MonitorRig(BeaconMonitor *monitor);
+
+    // The operator chose a band: following ends and the rig, when on, is tuned to it.
+    void bandChosen(int band);
+    // Follows beacon `beacon` (index into beacons()) across the bands; -1 ends following.
+    void follow(int beacon);
+    [[nodiscard]] int followed() const { return followed_; }
+    // The monitor is closing: the rig gets back its frequency and mode, after the window has gone.
+    void monitorClosing();
+    // Opens the rig settings, without waiting for them to close.
+    void openSettings();
+
+    // The tick at each ten-second slot, public so tests can drive it at a chosen moment.
+    void slotStarted();
+
+    [[nodiscard]] RigControl *rig() const { return rig_; }
+
+    QPushButton *rigButton = nullptr;
+    QComboBox *followBox = nullptr;
+    QLabel *statusLabel = nullptr;
+    QWidget *followMark = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The band the followed beacon sends on now; nothing between its turns.
+    [[nodiscard]] std::optional<int> followedBand() const;
+    void tuneTo(int band);
+    void settingsChanged();
+    void showTuned(const RigReading &reading);
+    void showProblem(const RigProblem &problem);
+    void showStatus(const QString &rigText);
+    void placeMark();
+
+    BeaconMonitor *monitor_;
+    RigControl *rig_;
+    WallClockTimer *slotTimer_;
+    int band_ = -1; // the band last chosen or tuned to
+    int followed_ = -1;
+    bool closing_ = false;
+};
