@@ -2,6 +2,10 @@
 // and told once per slot, the chosen band's button checked, and the controls nobody sees concealed.
 #include "beacon_monitor_form.h"
 
+#include "monitor_rig.h"
+
+#include <QComboBox>
+
 #include "accessibility.h"
 #include "beacon_table.h"
 #include "clickable_label.h"
@@ -26,8 +30,9 @@ void BeaconMonitor::describeControls()
     }
     setClosesOnEscape(true);
 
-    // Reading order: the sync button and the link at the top right, then the bands from left to right.
-    QList<QWidget *> tabOrder {Command3, Label9};
+    // Reading order: the sync button, the rig's follow list and settings, and the link at the top
+    // right, then the bands from left to right.
+    QList<QWidget *> tabOrder {Command3, rig_->followBox, rig_->rigButton, Label9};
     for (QPushButton *button : std::as_const(bandButtons_))
         tabOrder << button;
     for (qsizetype i = 1; i < tabOrder.size(); ++i)

@@ -115,6 +115,14 @@ def main():
         def showing(node):
             return node.getState().contains(pyatspi.STATE_SHOWING)
 
+        def in_combo_box(node):
+            parent = node.parent
+            while parent is not None:
+                if parent.getRole() == pyatspi.ROLE_COMBO_BOX:
+                    return True
+                parent = parent.parent
+            return False
+
         def extents(node):
             return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
@@ -234,7 +242,9 @@ def main():
                     if check(told is not None, "the monitor has no notification"):
                         check(told.name.startswith("On the air: "),
                               "the monitor's notification says %r" % told.name)
-                schedule = [n for n in descendants(monitor) if n.getRole() == pyatspi.ROLE_LIST_ITEM and showing(n)]
+                # A closed combo box's own items (the follow list) are the toolkit's to expose.
+                schedule = [n for n in descendants(monitor) if n.getRole() == pyatspi.ROLE_LIST_ITEM
+                            and showing(n) and not in_combo_box(n)]
                 check(not schedule, "the hidden schedule list exposes %d items as showing" % len(schedule))
             activate(monitor, "UTC Time")
             press_key(ESCAPE)

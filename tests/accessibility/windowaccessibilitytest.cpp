@@ -370,7 +370,8 @@ void WindowAccessibilityTest::tabVisitsOnlyControlsOnScreenInReadingOrder()
         "cmdSave"};
     QCOMPARE(tabChain(open<LogBookWindow>(LogBookWindow::Name)), logBook);
     QCOMPARE(tabChain(open<BeaconMonitor>(BeaconMonitor::Name)),
-        (QStringList {"Command3", "Label9", "Command2", "Command4", "Command5", "Command6", "Command7"}));
+        (QStringList {"Command3", "followBox", "rigButton", "Label9", "Command2", "Command4", "Command5",
+            "Command6", "Command7"}));
     QCOMPARE(tabChain(Forms::instance().Load(formNames::Credits)), QStringList {"Command1"});
 }
 
