@@ -138,10 +138,15 @@ void MainWindow::Timer1_Timer()
 
 void MainWindow::Command5_Click()
 {
+    synchronise(SyncTrigger::Operator);
+}
+
+void MainWindow::synchronise(SyncTrigger trigger)
+{
     Command4->setFocus();
     SyncSession &session = syncSession();
     session.setServer(Combo1->currentText());
-    session.start();
+    session.start(trigger);
 }
 
 void MainWindow::chkPrecise_Click()
@@ -152,8 +157,9 @@ void MainWindow::chkPrecise_Click()
 
 void MainWindow::Timer2_Timer()
 {
+    // Nobody may be watching: the exchange never makes a large step.
     if (autoSync_.tick(check1->isChecked()))
-        Command5_Click();
+        synchronise(SyncTrigger::Automatic);
 }
 
 int MainWindow::syncTicks() const

@@ -3,6 +3,7 @@
 #include "auto_sync.h"
 #include "clock_display.h"
 #include "forms.h"
+#include "step_limit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -103,6 +104,7 @@ private:
     void buildSyncPanel();
     void buildHiddenControls();
     void setOuterWidth(int twipsWidth);
+    void synchronise(SyncTrigger trigger);
     FormWindow *openForm(const QString &name);
 
     const ClockFormat clockFormat_;

@@ -50,13 +50,13 @@ void SyncSession::connectClient(auto *client)
     connect(client, &Client::successLogged, this, &SyncSession::succeeded);
 }
 
-void SyncSession::start()
+void SyncSession::start(SyncTrigger trigger)
 {
     stop();
     if (protocol_ == Protocol::Ntp)
-        ntpClient_->start(server_);
+        ntpClient_->start(server_, trigger);
     else
-        timeClient_->start(server_);
+        timeClient_->start(server_, trigger);
 }
 
 void SyncSession::stop()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "step_limit.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,7 @@ public:
     ~SyncSession() override;
 
     // Starts over with the current server and protocol: any exchange under way is dropped silently.
-    void start();
+    void start(SyncTrigger trigger = SyncTrigger::Operator);
     // Drops any exchange under way; no line of it arrives afterwards.
     void stop();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "step_limit.h"
+#include "system_time.h"
 #include "time_server_connection.h"
 
 #include <QByteArray>
@@ -27,7 +29,8 @@ public:
     ~TimeSyncClient() override;
 
     // Starts over with a new exchange: clears the log, drops any exchange still open, connects.
-    void start(const QString &server);
+    // An automatic exchange never steps the clock by more than 1000 s; the operator's is asked first.
+    void start(const QString &server, SyncTrigger trigger = SyncTrigger::Operator);
     // Drops the connection, whatever its state; no event of it arrives afterwards.
     void closeConnection();
 
@@ -55,6 +58,7 @@ private:
     void logArrivals();
     void endArrivals();
     void setClockFromReply(const QByteArray &reply);
+    void setClock(const SystemTime &utc, qint64 offsetSecs);
 
     TimeServerConnection *connection_ = nullptr;
     QTimer *dataLineGate_ = nullptr; // runs while a further data line has to wait
@@ -62,5 +66,7 @@ private:
     qint64 unloggedBytes_ = 0;
     QByteArray reply_;
     quint16 serverPort_;
+    QString server_;
+    SyncTrigger trigger_ = SyncTrigger::Operator;
     int exchange_ = 0; // counts exchanges, so a late answer of the clock setter finds its own
 };

@@ -133,11 +133,13 @@ QString syncOnce()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/sync_once");
 }
 
-// The program's NTP error in microseconds.
-std::optional<double> programNtpErrorUs(quint16 port)
+// The program's NTP error in microseconds; with busy, its UI thread is busy 80% of the time.
+std::optional<double> programNtpErrorUs(quint16 port, bool busy = false)
 {
-    const Run run
-        = behind(syncOnce(), {QStringLiteral("ntp"), QStringLiteral("127.0.0.1"), QString::number(port)});
+    QStringList arguments {QStringLiteral("ntp"), QStringLiteral("127.0.0.1"), QString::number(port)};
+    if (busy)
+        arguments.prepend(QStringLiteral("--busy"));
+    const Run run = behind(syncOnce(), arguments);
     const QList<QByteArray> words = run.output.simplified().split(' ');
     if (!run.ok || words.size() != 2 || words[0] != "STEPPED")
         return std::nullopt;
@@ -221,16 +223,20 @@ int main(int argc, char *argv[])
     bool failed = false;
     ChronyServer chrony;
     if (chrony.start()) {
-        std::vector<double> ours, ntpdig;
+        std::vector<double> ours, ntpdig, busy;
         for (int round = 0; round < ntpRounds; ++round) {
             std::fprintf(stderr, "NTP round %d of %d...\n", round + 1, ntpRounds);
             const std::optional<double> error = programNtpErrorUs(chrony.port());
             failed = failed || !error;
             keep(ours, error);
             keep(ntpdig, ntpdigErrorUs(chrony.port()));
+            const std::optional<double> busyError = programNtpErrorUs(chrony.port(), true);
+            failed = failed || !busyError;
+            keep(busy, busyError);
         }
         report("ntp_error_us", ours, false);
         report("ntp_ntpdig_error_us", ntpdig, false);
+        report("ntp_busy_error_us", busy, false);
     } else {
         std::fprintf(stderr, "no NTP figures: %s\n", qPrintable(chrony.error()));
         failed = true;

@@ -26,6 +26,11 @@ public:
     void setMainWindowState(MainWindowState state) override;
     void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) override;
 
+    // Writes the question down ("ask <question>") and answers operatorSays, or, when that is empty,
+    // waits for answerOperator().
+    void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer) override;
+    bool answerOperator(bool yes);
+
     // Answers the change that waits (with deferClockAnswers); false when none waits.
     bool answerClockChange(const ClockChangeResult &result);
 
@@ -35,6 +40,8 @@ public:
     bool clockSetterSucceeds = true;
     QString clockRefusal = QStringLiteral("not permitted");
     bool deferClockAnswers = false;
+    std::optional<bool> operatorSays = false;
+    QStringList questions;
     MessageIcon lastIcon = MessageIcon::None;
 
 private:
@@ -44,4 +51,6 @@ private:
     QPointer<QObject> waitingReceiver_;
     ClockChangeDone waitingDone_;
     ClockChange waitingChange_;
+    QPointer<QObject> questionReceiver_;
+    std::function<void(bool)> waitingAnswer_;
 };

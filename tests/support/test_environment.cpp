@@ -1,5 +1,6 @@
 #include "test_environment.h"
 
+#include "server_etiquette.h"
 #include "sync_session.h"
 
 #include <QSettings>
@@ -8,6 +9,9 @@ TestEnvironment::TestEnvironment(const QDateTime &now)
 {
     Forms::instance().reset();
     resetSyncSession();
+    // What servers asked of the program lasts as long as it runs: each case is a new run.
+    serverEtiquette().forget();
+    serverEtiquette().setMinimumSpacingMs(ServerEtiquette::MinimumSpacingMs);
     // The user's settings stay in this case's own folder.
     QSettings::setPath(
         QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));

@@ -88,7 +88,7 @@ private slots:
 
     void theProgramRunsOnWhileTheClockChangeWaitsAndTheLogSaysWhy()
     {
-        TestEnvironment env; // the PC clock reads 2004-07-16 17:03:09 UTC
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
         env.host().deferClockAnswers = true;
         ScriptedTimeServer server(
             {{ScriptedTimeServer::send(QByteArray::fromHex("BC17C200")), ScriptedTimeServer::close()}});
@@ -108,14 +108,14 @@ private slots:
         QVERIFY(env.host().answerClockChange(ClockChangeResult::refused(QStringLiteral("not authorised"))));
         QCOMPARE(shownLog(window->List1).mid(7),
             (QStringList {QStringLiteral("      clock not set: not authorised"),
-                QStringLiteral("      the PC clock differs from the server by -143312589 s (whole seconds)"),
+                QStringLiteral("      the PC clock differs from the server by -30 s (whole seconds)"),
                 QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
         QVERIFY(!env.host().clockSetTo);
     }
 
     void anAnswerForAnExchangeStartedOverIsDropped()
     {
-        TestEnvironment env;
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
         env.host().deferClockAnswers = true;
         ScriptedTimeServer server(
             {{ScriptedTimeServer::send(QByteArray::fromHex("BC17C200")), ScriptedTimeServer::close()}});
