@@ -79,11 +79,18 @@ NtpClient::NtpClient(QObject *parent)
 
 NtpClient::~NtpClient() = default;
 
+void NtpClient::check(const QString &server)
+{
+    start(server, SyncTrigger::Automatic);
+    checkOnly_ = true;
+}
+
 void NtpClient::start(const QString &server, SyncTrigger trigger)
 {
     dropExchange();
     server_ = server;
     trigger_ = trigger;
+    checkOnly_ = false;
     emit logCleared();
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));
@@ -289,6 +296,15 @@ void NtpClient::finish()
         [](const Numbered &a, const Numbered &b) { return a.sample.delayNs < b.sample.delayNs; });
     log(QStringLiteral("   best: reply %1 of %2, ").arg(best->number).arg(sent_)
         + measurementText(best->sample));
+    if (checkOnly_) {
+        const std::int64_t offset = best->sample.offsetNs;
+        log(QStringLiteral("clock checked: offset %1 ms (%2), not set.")
+                .arg(msText(offset, true),
+                    offset < 0 ? QStringLiteral("this clock is ahead")
+                               : QStringLiteral("this clock is behind")));
+        emit measured(best->sample, int(samples_.size()));
+        return;
+    }
     setClock(best->sample);
 }
 
@@ -334,6 +350,7 @@ void NtpClient::stepClock(const NtpPacket::Sample &best)
 void NtpClient::fail()
 {
     log(QStringLiteral("No valid time received. Clock not synchronised"));
+    emit failed();
 }
 
 void NtpClient::dropExchange()

@@ -45,6 +45,9 @@ public:
     // looks the server up and starts querying it.
     // An automatic exchange never steps the clock by more than 1000 s; the operator's is asked first.
     void start(const QString &server, SyncTrigger trigger = SyncTrigger::Operator);
+    // The same exchange, with the same checks, that only measures: it ends with an offset line and
+    // measured(), or with failed(), and never changes the clock.
+    void check(const QString &server);
     // Drops the exchange, whatever its state; nothing of it is logged or set afterwards.
     void closeConnection();
 
@@ -65,6 +68,9 @@ signals:
     void lineLogged(const QString &line);
     // The success line has just been logged; the log scrolls it to the top.
     void successLogged();
+    // A check's outcome: the best reply of `samples` valid ones, or no usable reply at all.
+    void measured(const NtpPacket::Sample &best, int samples);
+    void failed();
 
 private:
     // The query whose answer is awaited.
@@ -110,6 +116,7 @@ private:
     bool running_ = false;
     QString server_;
     SyncTrigger trigger_ = SyncTrigger::Operator;
+    bool checkOnly_ = false;
     QHostAddress address_;
     QString serverKey_; // address and port, as the server's etiquette is kept
     int sent_ = 0;
