@@ -2,6 +2,8 @@
 
 #include "clickable_label.h"
 #include "clock_display.h"
+#include "clock_health.h"
+#include "clock_health_sign.h"
 #include "controls.h"
 #include "lookup_address.h"
 #include "sync_session.h"
@@ -49,8 +51,8 @@ MainWindow::MainWindow()
 
     // Tab order as designed.
     const QList<QWidget *> tabOrder {Command1, Command2, Text1, Command3, Command4, List1, Combo1, chkPrecise,
-        Command5, Command6, txtLocalTime, txtUTCTime, Command8, check1, Command11, Command9, Command10,
-        Command12, Command13};
+        checkButton, Command5, Command6, txtLocalTime, txtUTCTime, Command8, check1, Command11, Command9,
+        Command10, Command12, Command13};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
     for (ClickableLabel *label : {Label2, Label4, Label7, Label8, Label10, Image3})
@@ -80,6 +82,20 @@ MainWindow::MainWindow()
     connect(Combo1, &QComboBox::currentTextChanged, &session, &SyncSession::setServer);
     chkPrecise->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
     connect(chkPrecise, &QCheckBox::clicked, this, &MainWindow::chkPrecise_Click);
+    connect(checkButton, &QPushButton::clicked, this, [this] {
+        Command4->setFocus();
+        syncSession().setServer(Combo1->currentText());
+        syncSession().check();
+    });
+    healthSign_ = new ClockHealthSign(Image3, session.health());
+    // Opt-in periodic checks; one never interrupts an exchange under way.
+    connect(session.health(), &ClockHealth::checkDue, this, [this] {
+        if (!syncSession().busy()) {
+            syncSession().setServer(Combo1->currentText());
+            syncSession().check();
+        }
+    });
+    session.health()->followCheckSetting();
 
     connect(check1, &QCheckBox::toggled, this, &MainWindow::check1_Click);
     connect(Image3, &ClickableLabel::clicked, this, &MainWindow::Image3_Click);

@@ -14,6 +14,7 @@ class QPushButton;
 class WallClockTimer;
 class QTimer;
 class ClickableLabel;
+class ClockHealthSign;
 
 // The start-up window and hub: the clock, the sync panel, the call-sign search, the links and the
 // buttons that open every other window. Closing it ends the program.
@@ -75,6 +76,7 @@ public:
     QLineEdit *Text1 = nullptr;
     QCheckBox *check1 = nullptr;
     QCheckBox *chkPrecise = nullptr;
+    QPushButton *checkButton = nullptr; // measures without setting, beside "Precise (NTP)"
     QComboBox *Combo1 = nullptr;
     QListWidget *List1 = nullptr;
     QPushButton *Command1 = nullptr;
@@ -107,6 +109,7 @@ private:
     void synchronise(SyncTrigger trigger);
     FormWindow *openForm(const QString &name);
 
+    ClockHealthSign *healthSign_ = nullptr;
     const ClockFormat clockFormat_;
     AutoSync autoSync_;
 };

@@ -51,6 +51,8 @@ public:
     // Drops the exchange, whatever its state; nothing of it is logged or set afterwards.
     void closeConnection();
 
+    // True from start() or check() until the exchange's outcome is known.
+    [[nodiscard]] bool isRunning() const { return running_; }
     void setServerPort(quint16 port) { serverPort_ = port; }
     void setSampleCount(int count) { sampleCount_ = std::max(1, count); }
     void setSampleIntervalMs(int ms) { sampleIntervalMs_ = std::max(0, ms); }

@@ -1,8 +1,10 @@
 #include "sync_session.h"
 
+#include "clock_health.h"
 #include "ntp_client.h"
 #include "time_servers.h"
 #include "time_sync_client.h"
+#include "wall_clock.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -33,11 +35,15 @@ SyncSession::SyncSession(QObject *parent)
     : QObject(parent)
     , timeClient_(new TimeSyncClient(this))
     , ntpClient_(new NtpClient(this))
+    , health_(new ClockHealth(this))
     , server_(timeServers().at(ShownTimeServer))
 {
     protocol_ = userSettings().value(ProtocolKey).toString() == NtpValue ? Protocol::Ntp : Protocol::Time;
     connectClient(timeClient_);
     connectClient(ntpClient_);
+    connect(ntpClient_, &NtpClient::measured, health_,
+        [this](const NtpPacket::Sample &best, int) { health_->checked(best.offsetNs, wallClock().now()); });
+    connect(this, &SyncSession::succeeded, health_, [this] { health_->stepped(wallClock().now()); });
 }
 
 SyncSession::~SyncSession() = default;
@@ -57,6 +63,18 @@ void SyncSession::start(SyncTrigger trigger)
         ntpClient_->start(server_, trigger);
     else
         timeClient_->start(server_, trigger);
+}
+
+void SyncSession::check()
+{
+    stop();
+    ntpClient_->check(server_);
+}
+
+bool SyncSession::busy() const
+{
+    return ntpClient_->isRunning()
+        || timeClient_->connection()->state() != TimeServerConnection::State::Closed;
 }
 
 void SyncSession::stop()
