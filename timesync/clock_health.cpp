@@ -33,8 +33,9 @@ ClockHealth::ClockHealth(QObject *parent)
     connect(periodic_, &QTimer::timeout, this, &ClockHealth::checkDue);
 }
 
-void ClockHealth::checked(std::int64_t offsetNs, const QDateTime &at)
+std::optional<double> ClockHealth::checked(std::int64_t offsetNs, const QDateTime &at)
 {
+    std::optional<double> drift;
     const double offsetMs = double(offsetNs) / 1e6;
     QSettings s = settings();
     s.setValue(OffsetKey, offsetMs);
@@ -45,9 +46,11 @@ void ClockHealth::checked(std::int64_t offsetNs, const QDateTime &at)
         s.setValue(BaseAtKey, at.toUTC());
     } else if (baseAt.secsTo(at) >= DriftAfterSecs) {
         const double hours = double(baseAt.msecsTo(at)) / 3'600'000.0;
-        s.setValue(DriftKey, (offsetMs - s.value(BaseOffsetKey).toDouble()) / hours);
+        drift = (offsetMs - s.value(BaseOffsetKey).toDouble()) / hours;
+        s.setValue(DriftKey, *drift);
     }
     emit changed();
+    return drift;
 }
 
 void ClockHealth::stepped(const QDateTime &at)

@@ -27,8 +27,9 @@ public:
 
     explicit ClockHealth(QObject *parent = nullptr);
 
-    // A check measured offsetNs (positive: the clock is behind) at `at`.
-    void checked(std::int64_t offsetNs, const QDateTime &at);
+    // A check measured offsetNs (positive: the clock is behind) at `at`; the drift it gives, once
+    // the first measurement since the last step lies 10 minutes back.
+    std::optional<double> checked(std::int64_t offsetNs, const QDateTime &at);
     // A sync set the clock at `at`: it is right now, and drift is measured from here.
     void stepped(const QDateTime &at);
 

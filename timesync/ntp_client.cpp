@@ -298,11 +298,15 @@ void NtpClient::finish()
         + measurementText(best->sample));
     if (checkOnly_) {
         const std::int64_t offset = best->sample.offsetNs;
+        const int exchange = exchange_;
+        // Whoever follows the measurement (the drift) adds its lines before the last one.
+        emit measured(best->sample, int(samples_.size()));
+        if (exchange != exchange_)
+            return;
         log(QStringLiteral("clock checked: offset %1 ms (%2), not set.")
                 .arg(msText(offset, true),
                     offset < 0 ? QStringLiteral("this clock is ahead")
                                : QStringLiteral("this clock is behind")));
-        emit measured(best->sample, int(samples_.size()));
         return;
     }
     setClock(best->sample);

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <cmath>
+
 namespace {
 
 const QString ProtocolKey = QStringLiteral("sync/protocol");
@@ -41,8 +43,13 @@ SyncSession::SyncSession(QObject *parent)
     protocol_ = userSettings().value(ProtocolKey).toString() == NtpValue ? Protocol::Ntp : Protocol::Time;
     connectClient(timeClient_);
     connectClient(ntpClient_);
-    connect(ntpClient_, &NtpClient::measured, health_,
-        [this](const NtpPacket::Sample &best, int) { health_->checked(best.offsetNs, wallClock().now()); });
+    // Once two checks lie far enough apart, the drift goes into the log before the offset line.
+    connect(ntpClient_, &NtpClient::measured, health_, [this](const NtpPacket::Sample &best, int) {
+        if (const std::optional<double> drift = health_->checked(best.offsetNs, wallClock().now()))
+            addLine(QStringLiteral("   drift %1%2 ms per hour since the first check after the last sync")
+                        .arg(*drift < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                        .arg(std::abs(*drift), 0, 'f', 1));
+    });
     connect(this, &SyncSession::succeeded, health_, [this] { health_->stepped(wallClock().now()); });
 }
 

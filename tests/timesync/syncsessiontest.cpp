@@ -119,6 +119,17 @@ private slots:
         QVERIFY2(sign->styleSheet().contains(QLatin1String("#ffb000")), qPrintable(sign->styleSheet()));
         QVERIFY2(window->Image3->toolTip().startsWith(QLatin1String("Synchronize Time\nLast offset +25")),
             qPrintable(window->Image3->toolTip()));
+
+        // A second check 12 minutes later gives the drift, in the log and the tooltip.
+        env.clock().advance(12 * 60'000);
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("checkButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(syncSession().lastLine().startsWith(QLatin1String("clock checked:")), 8000);
+        const QStringList lines = syncSession().lines();
+        QVERIFY2(lines.value(lines.size() - 2).startsWith(QLatin1String("   drift ")),
+            qPrintable(lines.join('\n')));
+        QVERIFY2(window->Image3->toolTip().contains(QLatin1String("\nDrift ")),
+            qPrintable(window->Image3->toolTip()));
+        QVERIFY(env.host().calls.isEmpty());
     }
 
     void theProgramRunsOnWhileTheClockChangeWaitsAndTheLogSaysWhy()
