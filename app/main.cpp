@@ -1,22 +1,19 @@
+#include "clock_check.h"
 #include "command_line.h"
 #include "data_check.h"
 #include "program.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
-int main(int argc, char *argv[])
-{
-    // A run that shows no window needs no display, unless a platform was chosen.
-    const QByteArray platform = windowlessPlatform(argc, argv);
-    if (!platform.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", platform);
+#include <optional>
 
-    // QApplication takes out the window system's own options (-platform, -style, ...) first.
-    QApplication app(argc, argv);
-    const CommandLine line = parseCommandLine(QApplication::arguments().mid(1));
-    QTextStream out(stdout);
-    QTextStream errors(stderr);
+namespace {
+
+// The answers that are text alone; nothing for those that need the program's windows or data.
+std::optional<int> answerInText(const CommandLine &line, QTextStream &out, QTextStream &errors)
+{
     switch (line.action) {
     case CommandLine::Action::Help:
         out << helpText();
@@ -27,11 +24,42 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Usage:
         errors << usageText(line.mistake);
         return UsageStatus;
+    case CommandLine::Action::CheckClock:
+        return ClockCheck::run(
+            {line.server, line.port, line.samples, line.toleranceMs, line.json}, out, errors);
     case CommandLine::Action::CheckData:
-        return checkData(out, errors);
     case CommandLine::Action::Run:
         break;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QTextStream out(stdout);
+    QTextStream errors(stderr);
+    // --check-clock runs on Qt Core alone: no display and no window system, so that a shell on a
+    // server or a cron job can ask it.
+    if (asksForClockCheck(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return answerInText(parseCommandLine(QCoreApplication::arguments().mid(1)), out, errors)
+            .value_or(UsageStatus);
+    }
+
+    // A run that shows no window needs no display, unless a platform was chosen.
+    const QByteArray platform = windowlessPlatform(argc, argv);
+    if (!platform.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", platform);
+
+    // QApplication takes out the window system's own options (-platform, -style, ...) first.
+    QApplication app(argc, argv);
+    const CommandLine line = parseCommandLine(QApplication::arguments().mid(1));
+    if (const std::optional<int> status = answerInText(line, out, errors))
+        return *status;
+    if (line.action == CommandLine::Action::CheckData)
+        return checkData(out, errors);
     startProgram(app);
     return QApplication::exec();
 }

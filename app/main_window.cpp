@@ -3,6 +3,8 @@
 #include "accessibility.h"
 #include "clickable_label.h"
 #include "clock_display.h"
+#include "clock_health.h"
+#include "clock_health_sign.h"
 #include "controls.h"
 #include "lookup_address.h"
 #include "sync_session.h"
@@ -76,6 +78,19 @@ MainWindow::MainWindow()
     connect(Combo1, &QComboBox::currentTextChanged, &session, &SyncSession::setServer);
     chkPrecise->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
     connect(chkPrecise, &QCheckBox::clicked, this, &MainWindow::chkPrecise_Click);
+    connect(checkButton, &QPushButton::clicked, this, [this] {
+        syncSession().setServer(Combo1->currentText());
+        syncSession().check();
+    });
+    healthSign_ = new ClockHealthSign(Image3, session.health());
+    // Opt-in periodic checks; one never interrupts an exchange under way.
+    connect(session.health(), &ClockHealth::checkDue, this, [this] {
+        if (!syncSession().busy()) {
+            syncSession().setServer(Combo1->currentText());
+            syncSession().check();
+        }
+    });
+    session.health()->followCheckSetting();
 
     connect(check1, &QCheckBox::toggled, this, &MainWindow::check1_Click);
     connect(Image3, &ClickableLabel::clicked, this, &MainWindow::Image3_Click);
@@ -135,10 +150,15 @@ void MainWindow::Timer1_Timer()
 
 void MainWindow::Command5_Click()
 {
+    synchronise(SyncTrigger::Operator);
+}
+
+void MainWindow::synchronise(SyncTrigger trigger)
+{
     accessibility::parkFocus(this);
     SyncSession &session = syncSession();
     session.setServer(Combo1->currentText());
-    session.start();
+    session.start(trigger);
 }
 
 void MainWindow::chkPrecise_Click()
@@ -149,8 +169,9 @@ void MainWindow::chkPrecise_Click()
 
 void MainWindow::Timer2_Timer()
 {
+    // Nobody may be watching: the exchange never makes a large step.
     if (autoSync_.tick(check1->isChecked()))
-        Command5_Click();
+        synchronise(SyncTrigger::Automatic);
 }
 
 int MainWindow::syncTicks() const

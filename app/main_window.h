@@ -3,6 +3,7 @@
 #include "auto_sync.h"
 #include "clock_display.h"
 #include "forms.h"
+#include "step_limit.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,6 +14,7 @@ class QPushButton;
 class WallClockTimer;
 class QTimer;
 class ClickableLabel;
+class ClockHealthSign;
 
 // The start-up window and hub: the clock, the sync panel, the call-sign search, the links and the
 // buttons that open every other window. Closing it ends the program.
@@ -75,6 +77,7 @@ public:
     QLineEdit *Text1 = nullptr;
     QCheckBox *check1 = nullptr;
     QCheckBox *chkPrecise = nullptr;
+    QPushButton *checkButton = nullptr; // measures without setting, beside "Precise (NTP)"
     QComboBox *Combo1 = nullptr;
     QListWidget *List1 = nullptr;
     QPushButton *Command1 = nullptr;
@@ -104,6 +107,7 @@ private:
     void buildSyncPanel();
     void buildHiddenControls();
     void setOuterWidth(int twipsWidth);
+    void synchronise(SyncTrigger trigger);
     FormWindow *openForm(const QString &name, QWidget *opener);
 
     // Names, Tab order and spoken feedback (main_window_accessibility.cpp).
@@ -113,6 +117,7 @@ private:
     void tellSyncOutcome(const QString &line);
     bool syncOutcomeTold_ = false;
 
+    ClockHealthSign *healthSign_ = nullptr;
     const ClockFormat clockFormat_;
     AutoSync autoSync_;
 };

@@ -148,12 +148,19 @@ void MainWindow::buildSyncPanel()
     List1->setTextElideMode(Qt::ElideNone);
     List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     List1->setResizeMode(QListView::Adjust);
-    chkPrecise = placeChild<QCheckBox>(this, "chkPrecise", twipsRect(3135, 1290, 3030, 225));
+    // Narrowed to its text, so that the check can sit on the same row, right-aligned with
+    // "Synchronize Time" below: the one free place in the panel, and no designed control moves.
+    chkPrecise = placeChild<QCheckBox>(this, "chkPrecise", twipsRect(3135, 1290, 1560, 225));
     chkPrecise->setText(QStringLiteral("Precise (NTP)"));
     chkPrecise->setFont(tahoma(8.25, true));
     chkPrecise->setToolTip(QStringLiteral(
         "Set the clock to the millisecond with NTP instead of the whole-second Time protocol"));
     setColours(chkPrecise, Yellow);
+    checkButton
+        = makeButton(this, "checkButton", QStringLiteral("Check Clock"), twipsRect(4710, 1260, 1410, 285));
+    checkButton->setFont(tahoma(8.25));
+    checkButton->setToolTip(
+        QStringLiteral("Measure how far the PC clock is off with NTP, without setting it"));
     Command6 = makeButton(this, "Command6", QStringLiteral("< Back <"), twipsRect(3150, 1575, 1245, 300));
     Command5
         = makeButton(this, "Command5", QStringLiteral("Synchronize Time"), twipsRect(4500, 1575, 1620, 300));

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -18,10 +19,99 @@ bool isQtOption(const char *argument)
     return names.contains(name.split('=').constFirst());
 }
 
+// SERVER[:PORT], with an IPv6 address in brackets when a port follows ("[::1]:123").
+bool readServer(const QString &text, CommandLine &line)
+{
+    QString host = text;
+    QString port;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        host = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return false;
+            port = rest.mid(1);
+        }
+    } else if (text.count(QLatin1Char(':')) == 1) {
+        host = text.section(QLatin1Char(':'), 0, 0);
+        port = text.section(QLatin1Char(':'), 1);
+    }
+    if (host.isEmpty())
+        return false;
+    line.server = host;
+    if (!port.isNull()) {
+        bool ok = false;
+        const uint number = port.toUInt(&ok);
+        if (!ok || number == 0 || number > 65535)
+            return false;
+        line.port = quint16(number);
+    }
+    return true;
+}
+
+// The arguments after --check-clock.
+CommandLine parseClockCheck(const QStringList &arguments)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::CheckClock;
+    const auto mistake = [](const QString &text) { return CommandLine {CommandLine::Action::Usage, text}; };
+    bool serverGiven = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--json")) {
+            line.json = true;
+        } else if (argument == QLatin1String("--samples") || argument == QLatin1String("--tolerance")) {
+            if (i + 1 >= arguments.size())
+                return mistake(QStringLiteral("option '%1' requires an argument").arg(argument));
+            const QString value = arguments.at(++i);
+            bool ok = false;
+            if (argument == QLatin1String("--samples")) {
+                line.samples = value.toInt(&ok);
+                if (!ok || line.samples < 1 || line.samples > 64)
+                    return mistake(QStringLiteral("invalid number of samples '%1' (1 to 64)").arg(value));
+            } else {
+                line.toleranceMs = value.toDouble(&ok);
+                if (!ok || line.toleranceMs < 0 || !std::isfinite(line.toleranceMs))
+                    return mistake(
+                        QStringLiteral("invalid tolerance '%1' (milliseconds, 0 or more)").arg(value));
+            }
+        } else if (argument == QLatin1String("--check-clock")) {
+            continue;
+        } else if (argument.startsWith(QLatin1Char('-'))) {
+            return mistake(QStringLiteral("unrecognized option '%1'").arg(argument));
+        } else if (serverGiven) {
+            return mistake(QStringLiteral("extra operand '%1'").arg(argument));
+        } else {
+            serverGiven = true;
+            if (!readServer(argument, line))
+                return mistake(QStringLiteral("invalid server '%1' (SERVER or SERVER:PORT)").arg(argument));
+        }
+    }
+    return line;
+}
+
 } // namespace
+
+bool asksForClockCheck(int argc, const char *const *argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return false;
+        if (std::strcmp(argv[i], "--check-clock") == 0)
+            return true;
+    }
+    return false;
+}
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
+    // --help still wins, as with every other option.
+    if (arguments.contains(QLatin1String("--check-clock")) && !arguments.contains(QLatin1String("--help"))
+        && !arguments.contains(QLatin1String("--version")))
+        return parseClockCheck(arguments);
     CommandLine line;
     bool optionsEnded = false;
     for (const QString &argument : arguments) {
@@ -74,6 +164,14 @@ QString helpText()
         "the PC clock from a time server (RFC 868), the NCDXF/IARU beacon monitor, a log book\n"
         "and call-sign lookups.\n"
         "\n"
+        "      --check-clock [SERVER[:PORT]] [--samples N] [--tolerance MS] [--json]\n"
+        "                    measure how far this PC's clock is off against an NTP server\n"
+        "                      (default time.nist.gov, port 123) and exit, without setting\n"
+        "                      it and without a window system: N queries at least 4 s apart\n"
+        "                      (default 4), the one with the shortest round trip gives the\n"
+        "                      offset; then whether the system keeps its own time, and the\n"
+        "                      verdict against the tolerance (default 100 ms); --json prints\n"
+        "                      one JSON object instead\n"
         "      --check-data  find the beacon schedules and open the log book without showing\n"
         "                      a window, print where they are, and exit\n"
         "      --help        display this help and exit\n"
@@ -85,8 +183,9 @@ QString helpText()
         "folder or from a folder of its own that it can write; an installed program keeps it in\n"
         "the user's data folder, usually ~/.local/share/Sparvane/Sparvane.\n"
         "\n"
-        "Exit status is 0 if all went well, 1 if --check-data found a problem, and 2 for a\n"
-        "mistake on the command line.\n")
+        "Exit status is 0 if all went well, 1 if --check-data found a problem or --check-clock\n"
+        "found the clock outside the tolerance, 2 for a mistake on the command line, and 3 if\n"
+        "--check-clock got no usable reply.\n")
         .arg(ProgramName);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // What the sparvane command line asks for, in the usual GNU form. The window system's own options
 // (-platform, -style, ...) are taken out by the Qt application object before these arguments are read.
@@ -12,11 +13,22 @@ struct CommandLine
         Help, // --help
         Version, // --version
         CheckData, // --check-data: find the data files, say where they are, and exit
+        CheckClock, // --check-clock: measure the clock against a time server, set nothing, and exit
         Usage, // a mistake: a short usage message, exit status 2
     };
     Action action = Action::Run;
     QString mistake; // for Usage: what was wrong, as GNU tools word it
+
+    // For CheckClock.
+    QString server = QStringLiteral("time.nist.gov");
+    quint16 port = 123;
+    int samples = 4;
+    double toleranceMs = 100;
+    bool json = false;
 };
+
+// True when the raw arguments ask for --check-clock, which runs without any window system.
+[[nodiscard]] bool asksForClockCheck(int argc, const char *const *argv);
 
 // Reads the arguments that follow the program's name.
 [[nodiscard]] CommandLine parseCommandLine(const QStringList &arguments);
@@ -31,6 +43,8 @@ struct CommandLine
 [[nodiscard]] QString versionText();
 [[nodiscard]] QString usageText(const QString &mistake);
 
-// Exit statuses: a failed --check-data, and a command-line mistake.
+// Exit statuses: a failed --check-data or a clock outside the tolerance, a command-line mistake,
+// and a clock check that got no usable reply.
 inline constexpr int CheckFailedStatus = 1;
 inline constexpr int UsageStatus = 2;
+inline constexpr int NoReplyStatus = 3;

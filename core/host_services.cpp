@@ -28,6 +28,11 @@ HostServices &host()
     return *services;
 }
 
+void HostServices::askOperator(const QString &, QObject *, std::function<void(bool)> answer)
+{
+    answer(false);
+}
+
 void setDefaultHost(std::function<std::unique_ptr<HostServices>()> make)
 {
     makeDefault() = std::move(make);

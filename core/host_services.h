@@ -34,6 +34,10 @@ public:
     // gone. A change asked for while another still awaits its answer is refused at once, so two
     // prompts never stack.
     virtual void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) = 0;
+    // Asks the operator a yes-or-no question (a step of the clock by more than 1000 s, say), No
+    // being the default, and never blocks: the answer reaches `answer` later, on the UI thread, and
+    // never once `receiver` is gone. With nobody to ask, as here, the answer is No at once.
+    virtual void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer);
 };
 
 // The services in use: those installed with setHost, or else the default ones. Tests install a recorder.

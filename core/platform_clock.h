@@ -13,56 +13,92 @@ void changePlatformClock(const ClockChange &change, QObject *receiver, ClockChan
 #include <QDBusConnection>
 #include <QObject>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
-class QDBusMessage;
-class QDBusPendingCallWatcher;
+class QThread;
+class QTimer;
+class TimedatedConversation;
 
-// Sets the clock on Linux. It first sets the clock itself; without the privilege to, it asks
-// systemd-timedated over D-Bus, which may open an authorisation prompt. That answer can take
-// minutes, so it arrives through a watcher and the clock, the caption and the monitor keep ticking.
-// Where the system keeps its own time (timedated's network time is on) it does not ask at all.
-// One change at a time: while one waits for its answer, another is refused at once, so prompts
-// never stack.
+// Sets the clock on Linux. Where a time service keeps the clock (the kernel says so, or timedated's
+// network time is on) it sets nothing and says so. Otherwise it first sets the clock itself;
+// without the privilege to, it asks systemd-timedated over D-Bus, which may open an authorisation
+// prompt. Every word with the bus (connecting, reading a property, the call) happens on a thread
+// of its own, so a bus that hangs never stops the clock, the caption or the monitor; the answer
+// comes back by event. One change at a time: while one may still be applied, another is refused at
+// once, so prompts never stack and a slow timedated never applies two steps.
 class TimedatedClock : public QObject
 {
 public:
     // Sets CLOCK_REALTIME as the change says, reading the clock right before a step; answers 0 or
     // the errno value. Injected, so tests never touch the real clock.
     using DirectSetter = std::function<int(const ClockChange &)>;
+    // Opens the bus timedated is asked on; called on the bus thread, where it may block.
+    using BusOpener = std::function<QDBusConnection()>;
+    // True where a time service keeps the clock (a read-only adjtimex); injected for the tests.
+    using ServiceKeepsTime = std::function<bool()>;
 
-    // How long timedated may take over SetTime: the person at the prompt may be slow to answer.
+    // How long the answer to a change may take before the operator hears that it has not come:
+    // the person at the prompt may be slow to answer. timedated's answer is still awaited after.
     static constexpr int DefaultAnswerTimeoutMs = 5 * 60'000;
+    // How long the bus may take to accept the connection.
+    static constexpr int DefaultBusTimeoutMs = 10'000;
 
+    TimedatedClock(BusOpener openBus, DirectSetter direct, ServiceKeepsTime serviceKeepsTime = {},
+        QObject *parent = nullptr);
+    // With a bus already open (tests on a private bus).
     TimedatedClock(QDBusConnection bus, DirectSetter direct, QObject *parent = nullptr);
+    ~TimedatedClock() override;
 
     void change(const ClockChange &change, QObject *receiver, ClockChangeDone done);
-    // True while a change waits for timedated's answer.
-    [[nodiscard]] bool waiting() const { return waiting_.has_value(); }
+    // True while a change may still be applied: its answer has not come, even if the operator was
+    // already told that it is late.
+    [[nodiscard]] bool waiting() const { return pending_.has_value(); }
     void setAnswerTimeout(int msecs) { answerTimeoutMs_ = msecs; }
+    void setBusTimeout(int msecs) { busTimeoutMs_ = msecs; }
 
     // The real clock_settime setter the program uses.
     [[nodiscard]] static int setRealtimeClock(const ClockChange &change);
 
-private:
-    struct Waiting
+    // What the bus thread found out; handled on the UI thread.
+    struct Outcome
     {
-        ClockChangeDone done; // answers nobody once the receiver is gone
+        enum class Kind { BusOpened, SetTimeSent, Set, NoBus, NetworkTimeOn, Error, Dropped };
+        Kind kind = Kind::Error;
+        QString errorName;
+        QString errorMessage;
+    };
+    void settle(int request, const Outcome &outcome);
+
+    // Where the bus thread posts its outcomes; cut when the setter goes.
+    struct Link;
+    // Whether a request may still be sent, has been, or was given up.
+    enum RequestState { Asking, Sent, GivenUp };
+
+private:
+    struct Pending
+    {
+        int request = 0;
+        ClockChangeDone done; // answers nobody once the receiver is gone; empty once answered
         std::int64_t offsetNsecs = 0; // what the change would move the clock by, when asked
+        bool busOpened = false;
+        std::shared_ptr<std::atomic<int>> state;
     };
 
-    void askForNetworkTime();
-    void onNetworkTime(QDBusPendingCallWatcher *watcher);
-    void askToSetTime();
-    void onTimeSet(QDBusPendingCallWatcher *watcher);
+    void timedOut();
     void finish(const ClockChangeResult &result);
-    void watch(
-        const QDBusMessage &call, int timeoutMs, void (TimedatedClock::*handler)(QDBusPendingCallWatcher *));
 
-    QDBusConnection bus_;
+    std::shared_ptr<Link> link_;
+    QThread *thread_ = nullptr;
+    TimedatedConversation *conversation_ = nullptr;
     DirectSetter direct_;
+    ServiceKeepsTime serviceKeepsTime_;
+    QTimer *limit_ = nullptr;
     int answerTimeoutMs_ = DefaultAnswerTimeoutMs;
-    std::optional<Waiting> waiting_;
+    int busTimeoutMs_ = DefaultBusTimeoutMs;
+    int requests_ = 0;
+    std::optional<Pending> pending_;
 };
 
 #endif

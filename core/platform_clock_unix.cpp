@@ -1,16 +1,22 @@
 #include "platform_clock.h"
 
+#include "kernel_time.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDateTime>
+#include <QMutex>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -78,11 +84,10 @@ bool timedatedIsMissing(const QString &errorName)
 }
 
 // Timedated's error reply in words the operator can act on.
-QString refusalFor(const QDBusMessage &error, std::int64_t offsetNsecs)
+QString refusalFor(const QString &name, const QString &message, std::int64_t offsetNsecs)
 {
-    const QString name = error.errorName();
     if (name == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")
-        || error.errorMessage().contains(QLatin1String("Automatic time synchronization is enabled")))
+        || message.contains(QLatin1String("Automatic time synchronization is enabled")))
         return networkTimeIsOn(offsetNsecs);
     if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))
         return QStringLiteral("the change of the clock was not authorised");
@@ -95,8 +100,7 @@ QString refusalFor(const QDBusMessage &error, std::int64_t offsetNsecs)
         return QStringLiteral("the program may not set the clock, and systemd-timedated is not there to ask");
     if (name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
         return QStringLiteral("the connection to the system bus was lost");
-    return QStringLiteral("systemd-timedated refused: %1")
-        .arg(error.errorMessage().isEmpty() ? name : error.errorMessage());
+    return QStringLiteral("systemd-timedated refused: %1").arg(message.isEmpty() ? name : message);
 }
 
 ClockChangeDone ignoringGoneReceiver(QObject *receiver, ClockChangeDone done)
@@ -109,23 +113,161 @@ ClockChangeDone ignoringGoneReceiver(QObject *receiver, ClockChangeDone done)
 
 } // namespace
 
-TimedatedClock::TimedatedClock(QDBusConnection bus, DirectSetter direct, QObject *parent)
-    : QObject(parent)
-    , bus_(std::move(bus))
-    , direct_(std::move(direct))
+struct TimedatedClock::Link
 {
+    QMutex mutex;
+    TimedatedClock *owner = nullptr;
+
+    void post(int request, const Outcome &outcome)
+    {
+        const QMutexLocker locked(&mutex);
+        if (owner)
+            QMetaObject::invokeMethod(
+                owner, [clock = owner, request, outcome] { clock->settle(request, outcome); },
+                Qt::QueuedConnection);
+    }
+};
+
+// The conversation with timedated, on the bus thread: the connection is opened there (it may block
+// for as long as the bus likes), and every call's answer arrives there.
+class TimedatedConversation : public QObject
+{
+public:
+    using Outcome = TimedatedClock::Outcome;
+    using Kind = Outcome::Kind;
+
+    TimedatedConversation(TimedatedClock::BusOpener open, std::shared_ptr<TimedatedClock::Link> link)
+        : open_(std::move(open))
+        , link_(std::move(link))
+    {
+    }
+
+    void ask(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs, int propertyTimeoutMs)
+    {
+        if (!bus_)
+            bus_ = open_();
+        if (!bus_->isConnected()) {
+            link_->post(request, {Kind::NoBus, {}, {}});
+            return;
+        }
+        link_->post(request, {Kind::BusOpened, {}, {}});
+        // Where timedated keeps the time itself, it would refuse SetTime anyway (after the prompt,
+        // on some versions), so its NTP property is read first.
+        QDBusMessage get = QDBusMessage::createMethodCall(Timedated, TimedatedPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << Timedated << QStringLiteral("NTP");
+        watch(get, propertyTimeoutMs, [this, request, state, usecs](const QDBusMessage &reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                if (reply.arguments().value(0).value<QDBusVariant>().variant().toBool()) {
+                    link_->post(request, {Kind::NetworkTimeOn, {}, {}});
+                    return;
+                }
+            } else if (timedatedIsMissing(reply.errorName())
+                || isOneOf(reply.errorName(),
+                    {"org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Disconnected"})) {
+                link_->post(request, {Kind::Error, reply.errorName(), reply.errorMessage()});
+                return;
+            }
+            // Network time off, or a timedated without the property: SetTime itself will say.
+            setTime(request, state, usecs);
+        });
+    }
+
+private:
+    void setTime(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs)
+    {
+        // Given up on the UI thread already: then nothing goes out, so nothing can be applied later.
+        int asking = TimedatedClock::Asking;
+        if (!state->compare_exchange_strong(asking, TimedatedClock::Sent)) {
+            link_->post(request, {Kind::Dropped, {}, {}});
+            return;
+        }
+        link_->post(request, {Kind::SetTimeSent, {}, {}});
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(Timedated, TimedatedPath, Timedated, QStringLiteral("SetTime"));
+        call << usecs << true
+             << true; // microseconds, relative to the clock when timedated sets it, interactive
+        call.setInteractiveAuthorizationAllowed(true);
+        // As long as the call is open, timedated may still apply it: its answer is awaited without end,
+        // so that the setter knows when another change is safe to ask for.
+        watch(call, std::numeric_limits<int>::max(), [this, request](const QDBusMessage &reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                link_->post(request, {Kind::Set, {}, {}});
+            else
+                link_->post(request, {Kind::Error, reply.errorName(), reply.errorMessage()});
+        });
+    }
+
+    void watch(const QDBusMessage &call, int timeoutMs, std::function<void(const QDBusMessage &)> handler)
+    {
+        auto *watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call, timeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [handler = std::move(handler)](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                handler(w->reply());
+            });
+    }
+
+    TimedatedClock::BusOpener open_;
+    std::shared_ptr<TimedatedClock::Link> link_;
+    std::optional<QDBusConnection> bus_;
+};
+
+TimedatedClock::TimedatedClock(
+    BusOpener openBus, DirectSetter direct, ServiceKeepsTime serviceKeepsTime, QObject *parent)
+    : QObject(parent)
+    , link_(std::make_shared<Link>())
+    , thread_(new QThread)
+    , direct_(std::move(direct))
+    , serviceKeepsTime_(
+          serviceKeepsTime ? std::move(serviceKeepsTime) : ServiceKeepsTime([] { return false; }))
+    , limit_(new QTimer(this))
+{
+    link_->owner = this;
+    conversation_ = new TimedatedConversation(std::move(openBus), link_);
+    conversation_->moveToThread(thread_);
+    connect(thread_, &QThread::finished, conversation_, &QObject::deleteLater);
+    connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
+    thread_->setObjectName(QStringLiteral("clock setter's bus"));
+    thread_->start();
+    limit_->setSingleShot(true);
+    connect(limit_, &QTimer::timeout, this, &TimedatedClock::timedOut);
+}
+
+TimedatedClock::TimedatedClock(QDBusConnection bus, DirectSetter direct, QObject *parent)
+    : TimedatedClock([bus] { return bus; }, std::move(direct), {}, parent)
+{
+}
+
+TimedatedClock::~TimedatedClock()
+{
+    {
+        const QMutexLocker locked(&link_->mutex);
+        link_->owner = nullptr;
+    }
+    thread_->quit();
+    // A thread still waiting for a bus that never answers is left to end on its own; it posts to
+    // nobody now, and deletes itself when it ends.
+    thread_->wait(200);
 }
 
 void TimedatedClock::change(const ClockChange &change, QObject *receiver, ClockChangeDone done)
 {
     const ClockChangeDone answer = ignoringGoneReceiver(receiver, std::move(done));
-    if (waiting_) {
-        answer(ClockChangeResult::refused(
-            QStringLiteral("a clock change is already waiting for authorisation")));
+    if (pending_) {
+        answer(ClockChangeResult::refused(pending_->done
+                ? QStringLiteral("a clock change is already waiting for authorisation")
+                : QStringLiteral("an earlier clock change is still pending with systemd-timedated and may "
+                                 "yet be applied; no other is asked for until it is answered")));
         return;
     }
     if (change.kind == ClockChange::Kind::SetTo && !nsecsSinceEpoch(change.utc)) {
         answer(ClockChangeResult::refused(QStringLiteral("the time to set is not a valid date")));
+        return;
+    }
+    // A root program could step the clock under a time service's feet; the two would fight.
+    if (serviceKeepsTime_()) {
+        answer(ClockChangeResult::refused(networkTimeIsOn(offsetNow(change))));
         return;
     }
     const int error = direct_(change);
@@ -138,16 +280,86 @@ void TimedatedClock::change(const ClockChange &change, QObject *receiver, ClockC
                                               .arg(QString::fromLocal8Bit(std::strerror(error)))));
         return;
     }
-    if (!bus_.isConnected()) {
-        answer(ClockChangeResult::refused(
+    // The offset is measured now, when the time arrived, and handed to timedated as a relative
+    // change: however long the prompt stays open, the clock moves by what was measured.
+    const int request = ++requests_;
+    auto state = std::make_shared<std::atomic<int>>(Asking);
+    pending_ = Pending {request, answer, offsetNow(change), false, state};
+    limit_->start(busTimeoutMs_);
+    const qint64 usecs = pending_->offsetNsecs / 1000;
+    const int propertyTimeoutMs = std::min(PropertyTimeoutMs, answerTimeoutMs_);
+    QMetaObject::invokeMethod(
+        conversation_,
+        [conversation = conversation_, request, state, usecs, propertyTimeoutMs] {
+            conversation->ask(request, state, usecs, propertyTimeoutMs);
+        },
+        Qt::QueuedConnection);
+}
+
+void TimedatedClock::settle(int request, const Outcome &outcome)
+{
+    if (!pending_ || pending_->request != request)
+        return; // given up before anything went out
+    using Kind = Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::BusOpened:
+        pending_->busOpened = true;
+        if (pending_->done)
+            limit_->start(answerTimeoutMs_);
+        return;
+    case Kind::SetTimeSent:
+        return;
+    case Kind::Dropped:
+        pending_.reset();
+        return;
+    case Kind::Set:
+        finish(ClockChangeResult::done());
+        return;
+    case Kind::NoBus:
+        finish(ClockChangeResult::refused(
             QStringLiteral("the program may not set the clock, and there is no system bus to ask "
                            "systemd-timedated on")));
         return;
+    case Kind::NetworkTimeOn:
+        finish(ClockChangeResult::refused(networkTimeIsOn(pending_->offsetNsecs)));
+        return;
+    case Kind::Error:
+        finish(ClockChangeResult::refused(
+            refusalFor(outcome.errorName, outcome.errorMessage, pending_->offsetNsecs)));
+        return;
     }
-    // The offset is measured now, when the time arrived, and handed to timedated as a relative
-    // change: however long the prompt stays open, the clock moves by what was measured.
-    waiting_ = Waiting {answer, offsetNow(change)};
-    askForNetworkTime();
+}
+
+// The request's answer is late. If nothing has gone to timedated yet, nothing ever will; if the
+// call is out, timedated may still apply it, and it is awaited before any other is sent.
+void TimedatedClock::timedOut()
+{
+    if (!pending_ || !pending_->done)
+        return;
+    const ClockChangeDone done = std::exchange(pending_->done, nullptr);
+    int asking = Asking;
+    if (pending_->state->compare_exchange_strong(asking, GivenUp)) {
+        const bool busOpened = pending_->busOpened;
+        pending_.reset();
+        done(ClockChangeResult::refused(busOpened
+                ? QStringLiteral("systemd-timedated gave no answer in time")
+                : QStringLiteral("the system bus gave no answer within %1 s")
+                      .arg(QString::number(busTimeoutMs_ / 1000.0, 'g', 3))));
+        return;
+    }
+    done(ClockChangeResult::refused(
+        QStringLiteral("systemd-timedated gave no answer in time; the request is still pending and may "
+                       "yet be applied")));
+}
+
+void TimedatedClock::finish(const ClockChangeResult &result)
+{
+    limit_->stop();
+    // Cleared before the answer goes out, so the receiver may ask again from inside `done`.
+    const ClockChangeDone done = std::move(pending_->done);
+    pending_.reset();
+    if (done)
+        done(result);
 }
 
 int TimedatedClock::setRealtimeClock(const ClockChange &change)
@@ -169,76 +381,13 @@ int TimedatedClock::setRealtimeClock(const ClockChange &change)
     return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
 }
 
-// Where timedated keeps the time itself, it would refuse SetTime anyway (after the prompt, on
-// some versions), so its NTP property is read first.
-void TimedatedClock::askForNetworkTime()
-{
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        Timedated, TimedatedPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << Timedated << QStringLiteral("NTP");
-    watch(get, std::min(PropertyTimeoutMs, answerTimeoutMs_), &TimedatedClock::onNetworkTime);
-}
-
-void TimedatedClock::onNetworkTime(QDBusPendingCallWatcher *watcher)
-{
-    const QDBusMessage reply = watcher->reply();
-    if (reply.type() == QDBusMessage::ReplyMessage) {
-        if (reply.arguments().value(0).value<QDBusVariant>().variant().toBool()) {
-            finish(ClockChangeResult::refused(networkTimeIsOn(waiting_->offsetNsecs)));
-            return;
-        }
-    } else if (timedatedIsMissing(reply.errorName())
-        || isOneOf(reply.errorName(),
-            {"org.freedesktop.DBus.Error.NoReply", "org.freedesktop.DBus.Error.Disconnected"})) {
-        finish(ClockChangeResult::refused(refusalFor(reply, waiting_->offsetNsecs)));
-        return;
-    }
-    // Network time off, or a timedated without the property: SetTime itself will say.
-    askToSetTime();
-}
-
-void TimedatedClock::askToSetTime()
-{
-    QDBusMessage call
-        = QDBusMessage::createMethodCall(Timedated, TimedatedPath, Timedated, QStringLiteral("SetTime"));
-    const qint64 usecs = waiting_->offsetNsecs / 1000;
-    call << usecs << true << true; // microseconds, relative to the clock when timedated sets it, interactive
-    call.setInteractiveAuthorizationAllowed(true);
-    watch(call, answerTimeoutMs_, &TimedatedClock::onTimeSet);
-}
-
-void TimedatedClock::onTimeSet(QDBusPendingCallWatcher *watcher)
-{
-    const QDBusMessage reply = watcher->reply();
-    finish(reply.type() == QDBusMessage::ReplyMessage
-            ? ClockChangeResult::done()
-            : ClockChangeResult::refused(refusalFor(reply, waiting_->offsetNsecs)));
-}
-
-void TimedatedClock::finish(const ClockChangeResult &result)
-{
-    // Cleared before the answer goes out, so the receiver may ask again from inside `done`.
-    const ClockChangeDone done = std::move(waiting_->done);
-    waiting_.reset();
-    done(result);
-}
-
-void TimedatedClock::watch(
-    const QDBusMessage &call, int timeoutMs, void (TimedatedClock::*handler)(QDBusPendingCallWatcher *))
-{
-    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, timeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, handler](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        (this->*handler)(w);
-    });
-}
-
 void changePlatformClock(const ClockChange &change, QObject *receiver, ClockChangeDone done)
 {
     // One setter for the program's life, so a prompt still open is known to the next change.
     static QPointer<TimedatedClock> setter;
     if (!setter)
-        setter = new TimedatedClock(
-            QDBusConnection::systemBus(), &TimedatedClock::setRealtimeClock, QCoreApplication::instance());
+        setter = new TimedatedClock([] { return QDBusConnection::systemBus(); },
+            &TimedatedClock::setRealtimeClock, [] { return readKernelTimeStatus().synchronised; },
+            QCoreApplication::instance());
     setter->change(change, receiver, std::move(done));
 }

@@ -47,6 +47,19 @@ void QtHostServices::changeClock(const ClockChange &change, QObject *receiver, C
     changePlatformClock(change, receiver, std::move(done));
 }
 
+void QtHostServices::askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer)
+{
+    // open(), not exec(): the clock keeps ticking and the sockets keep running while the box is up.
+    auto *box = new QMessageBox(QMessageBox::Question, QCoreApplication::applicationName(), question,
+        QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, receiver,
+        [answer = std::move(answer)](int result) { answer(result == QMessageBox::Yes); });
+    box->open();
+}
+
 void useQtHostServicesByDefault()
 {
     setDefaultHost([] { return std::make_unique<QtHostServices>(); });

@@ -12,6 +12,7 @@ public:
     [[nodiscard]] QString applicationFolder() const override;
     void setMainWindowState(MainWindowState state) override;
     void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) override;
+    void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer) override;
 };
 
 // Makes the Qt services the ones host() falls back on. The program and Locatron call it at start.

@@ -1,7 +1,10 @@
 #include "ntp_client.h"
 
 #include "host_services.h"
+#include "receive_time.h"
+#include "server_etiquette.h"
 
+#include <QDateTime>
 #include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -60,12 +64,14 @@ NtpClient::NtpClient(QObject *parent)
         if (waiting_)
             replyTimedOut();
         if (running_)
-            sendQuery();
+            queryWhenAllowed();
     });
     connect(replyLimit_, &QTimer::timeout, this, &NtpClient::replyTimedOut);
     connect(socket_, &QUdpSocket::connected, this, [this] {
         log(QStringLiteral("   asking %1, port %2").arg(address_.toString()).arg(serverPort_));
-        sendQuery();
+        if (kernelReceiveTimes_)
+            ReceiveTime::enable(socket_->socketDescriptor());
+        queryWhenAllowed();
     });
     connect(socket_, &QUdpSocket::readyRead, this, &NtpClient::readReplies);
     connect(socket_, &QUdpSocket::errorOccurred, this, &NtpClient::socketFailed);
@@ -73,9 +79,18 @@ NtpClient::NtpClient(QObject *parent)
 
 NtpClient::~NtpClient() = default;
 
-void NtpClient::start(const QString &server)
+void NtpClient::check(const QString &server)
+{
+    start(server, SyncTrigger::Automatic);
+    checkOnly_ = true;
+}
+
+void NtpClient::start(const QString &server, SyncTrigger trigger)
 {
     dropExchange();
+    server_ = server;
+    trigger_ = trigger;
+    checkOnly_ = false;
     emit logCleared();
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));
@@ -105,12 +120,40 @@ void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, con
     const auto v4 = std::find_if(addresses.begin(), addresses.end(),
         [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
     address_ = v4 != addresses.end() ? *v4 : addresses.first();
+    serverKey_ = QStringLiteral("%1:%2").arg(address_.toString()).arg(serverPort_);
+    if (const std::optional<QString> refusal = serverEtiquette().refusal(serverKey_)) {
+        running_ = false;
+        log(QStringLiteral("   not asking %1: it refused this client earlier (%2); it is not asked again "
+                           "while the program runs")
+                .arg(address_.toString(), *refusal));
+        fail();
+        return;
+    }
     // A connected socket only takes datagrams from the server's address and port.
     socket_->connectToHost(address_, serverPort_);
 }
 
+// Whoever asked the server last, this exchange or another, the server hears from this program at
+// most once per its spacing: a query that comes too soon waits for its turn.
+void NtpClient::queryWhenAllowed()
+{
+    const qint64 waitMs = serverEtiquette().waitMs(serverKey_);
+    if (waitMs <= 0) {
+        sendQuery();
+        return;
+    }
+    // Within an exchange the queries are spaced by the interval anyway; a wait worth a word is one
+    // at the start, after another exchange's query, or one that RATE made longer.
+    if (sent_ == 0 || waitMs > 100)
+        log(QStringLiteral("   waiting %1 s: this server is asked at most once every %2 s")
+                .arg(QString::number(double(waitMs) / 1000.0, 'f', 1))
+                .arg(QString::number(serverEtiquette().spacingMs(serverKey_) / 1000.0, 'g', 4)));
+    nextQuery_->start(int(waitMs));
+}
+
 void NtpClient::sendQuery()
 {
+    serverEtiquette().queried(serverKey_);
     ++sent_;
     // A reply that has not come by the next query's turn is given up: one query waits at a time.
     limitMs_ = replyTimeoutMs_;
@@ -128,7 +171,10 @@ void NtpClient::sendQuery()
 void NtpClient::readReplies()
 {
     for (int read = 0; read < DatagramsPerWakeUp && running_ && socket_->hasPendingDatagrams(); ++read) {
-        const std::int64_t receivedNs = wallClock_();
+        std::int64_t receivedNs = wallClock_();
+        // The reply arrived when the kernel stamped it, however long the UI thread was busy since.
+        if (kernelReceiveTimes_)
+            receivedNs -= ReceiveTime::ageOfNextDatagramNs(socket_->socketDescriptor()).value_or(0);
         const QNetworkDatagram datagram = socket_->receiveDatagram(LongestReadDatagram);
         if (!datagram.isValid())
             break;
@@ -160,6 +206,14 @@ void NtpClient::handleReply(const QByteArray &bytes, std::int64_t receivedNs)
         if (rejection->asksToBackOff()) {
             log(QStringLiteral("   the server asks to back off: no more queries to it now"));
             backedOff_ = true;
+            if (rejection->kind == NtpPacket::Rejection::Kind::KissRate) {
+                serverEtiquette().slowDown(serverKey_);
+                log(QStringLiteral("   from now on it is asked at most once every %1 s")
+                        .arg(serverEtiquette().spacingMs(serverKey_) / 1000.0, 0, 'g', 4));
+            } else {
+                serverEtiquette().refuse(serverKey_, rejection->reason);
+                log(QStringLiteral("   it is not asked again while the program runs"));
+            }
         }
         queryEnded();
         return;
@@ -217,14 +271,69 @@ void NtpClient::finish()
         fail();
         return;
     }
+    // Every offset lies within half its round trip of the truth, so the spans [offset - delay / 2,
+    // offset + delay / 2] of honest replies overlap. Replies that don't overlap say the server (or
+    // something between) is not to be trusted with the clock, and none of them is taken.
+    std::int64_t lowest = samples_.front().sample.offsetNs;
+    std::int64_t highest = lowest;
+    std::int64_t latestStart = std::numeric_limits<std::int64_t>::min();
+    std::int64_t earliestEnd = std::numeric_limits<std::int64_t>::max();
+    for (const Numbered &n : samples_) {
+        lowest = std::min(lowest, n.sample.offsetNs);
+        highest = std::max(highest, n.sample.offsetNs);
+        latestStart = std::max(latestStart, n.sample.offsetNs - n.sample.delayNs / 2);
+        earliestEnd = std::min(earliestEnd, n.sample.offsetNs + n.sample.delayNs / 2);
+    }
+    if (latestStart - earliestEnd > std::int64_t {AgreementMarginMs} * 1'000'000) {
+        log(QStringLiteral("   the replies disagree: offsets from %1 to %2 ms, a spread of %3 ms, more than "
+                           "their round trips and a %4 ms margin allow")
+                .arg(msText(lowest, true), msText(highest, true), msText(highest - lowest, false))
+                .arg(AgreementMarginMs));
+        fail();
+        return;
+    }
     const auto best = std::min_element(samples_.begin(), samples_.end(),
         [](const Numbered &a, const Numbered &b) { return a.sample.delayNs < b.sample.delayNs; });
     log(QStringLiteral("   best: reply %1 of %2, ").arg(best->number).arg(sent_)
         + measurementText(best->sample));
+    if (checkOnly_) {
+        const std::int64_t offset = best->sample.offsetNs;
+        const int exchange = exchange_;
+        // Whoever follows the measurement (the drift) adds its lines before the last one.
+        emit measured(best->sample, int(samples_.size()));
+        if (exchange != exchange_)
+            return;
+        log(QStringLiteral("clock checked: offset %1 ms (%2), not set.")
+                .arg(msText(offset, true),
+                    offset < 0 ? QStringLiteral("this clock is ahead")
+                               : QStringLiteral("this clock is behind")));
+        return;
+    }
     setClock(best->sample);
 }
 
 void NtpClient::setClock(const NtpPacket::Sample &best)
+{
+    const int exchange = exchange_;
+    const QDateTime serverUtc
+        = QDateTime::fromMSecsSinceEpoch((wallClock_() + best.offsetNs) / 1'000'000, Qt::UTC);
+    StepLimit::confirm(
+        trigger_, server_, best.offsetNs, serverUtc, this,
+        [this, exchange](const QString &line) {
+            if (exchange == exchange_)
+                log(line);
+        },
+        [this, exchange, best](bool go) {
+            if (exchange != exchange_)
+                return;
+            if (go)
+                stepClock(best);
+            else
+                log(StepLimit::RefusedLine);
+        });
+}
+
+void NtpClient::stepClock(const NtpPacket::Sample &best)
 {
     log(QStringLiteral("      calling SetSystemTime"));
     const int exchange = exchange_;
@@ -245,6 +354,7 @@ void NtpClient::setClock(const NtpPacket::Sample &best)
 void NtpClient::fail()
 {
     log(QStringLiteral("No valid time received. Clock not synchronised"));
+    emit failed();
 }
 
 void NtpClient::dropExchange()
@@ -255,6 +365,7 @@ void NtpClient::dropExchange()
     replyLimit_->stop();
     socket_->abort();
     address_.clear();
+    serverKey_.clear();
     sent_ = 0;
     waiting_.reset();
     backedOff_ = false;

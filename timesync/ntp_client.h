@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ntp_packet.h"
+#include "step_limit.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -28,6 +29,10 @@ public:
     static constexpr int DefaultSampleCount = 4;
     static constexpr int DefaultSampleIntervalMs = 4000;
     static constexpr int DefaultReplyTimeoutMs = 2000;
+    // Two replies agree when their offsets differ by no more than their round trips allow (each
+    // offset is within half its round trip of the truth) plus this margin, which covers the PC
+    // clock's drift over the exchange's 12 s (even a poor 500 ppm is 6 ms) and the server's reading.
+    static constexpr int AgreementMarginMs = 10;
     // Refused replies are logged one by one up to this many; a peer that floods is then only counted.
     static constexpr int RefusalLinesInFull = 8;
     // Datagrams read per wake-up, so a flood cannot hold the event loop.
@@ -38,22 +43,36 @@ public:
 
     // Starts over with a new exchange: clears the log, drops any exchange under way without a word,
     // looks the server up and starts querying it.
-    void start(const QString &server);
+    // An automatic exchange never steps the clock by more than 1000 s; the operator's is asked first.
+    void start(const QString &server, SyncTrigger trigger = SyncTrigger::Operator);
+    // The same exchange, with the same checks, that only measures: it ends with an offset line and
+    // measured(), or with failed(), and never changes the clock.
+    void check(const QString &server);
     // Drops the exchange, whatever its state; nothing of it is logged or set afterwards.
     void closeConnection();
 
+    // True from start() or check() until the exchange's outcome is known.
+    [[nodiscard]] bool isRunning() const { return running_; }
     void setServerPort(quint16 port) { serverPort_ = port; }
     void setSampleCount(int count) { sampleCount_ = std::max(1, count); }
     void setSampleIntervalMs(int ms) { sampleIntervalMs_ = std::max(0, ms); }
     void setReplyTimeoutMs(int ms) { replyTimeoutMs_ = std::max(1, ms); }
     // The clock the four timestamps are read from: real time in ns since 1970-01-01 UTC.
-    void setWallClock(std::function<std::int64_t()> clock) { wallClock_ = std::move(clock); }
+    // A clock of the caller's own has no kernel stamps to match, so replies are then timed by it alone.
+    void setWallClock(std::function<std::int64_t()> clock)
+    {
+        wallClock_ = std::move(clock);
+        kernelReceiveTimes_ = false;
+    }
 
 signals:
     void logCleared();
     void lineLogged(const QString &line);
     // The success line has just been logged; the log scrolls it to the top.
     void successLogged();
+    // A check's outcome: the best reply of `samples` valid ones, or no usable reply at all.
+    void measured(const NtpPacket::Sample &best, int samples);
+    void failed();
 
 private:
     // The query whose answer is awaited.
@@ -70,6 +89,7 @@ private:
     };
 
     void lookedUp(int exchange, const QList<QHostAddress> &addresses, const QString &error);
+    void queryWhenAllowed();
     void sendQuery();
     void readReplies();
     void handleReply(const QByteArray &bytes, std::int64_t receivedNs);
@@ -78,6 +98,7 @@ private:
     void queryEnded();
     void finish();
     void setClock(const NtpPacket::Sample &best);
+    void stepClock(const NtpPacket::Sample &best);
     void fail();
     void dropExchange();
     void log(const QString &line);
@@ -90,11 +111,16 @@ private:
     int sampleCount_ = DefaultSampleCount;
     int sampleIntervalMs_ = DefaultSampleIntervalMs;
     int replyTimeoutMs_ = DefaultReplyTimeoutMs;
+    bool kernelReceiveTimes_ = true;
 
     // The exchange under way, numbered: a lookup or clock answer for an older one is dropped.
     int exchange_ = 0;
     bool running_ = false;
+    QString server_;
+    SyncTrigger trigger_ = SyncTrigger::Operator;
+    bool checkOnly_ = false;
     QHostAddress address_;
+    QString serverKey_; // address and port, as the server's etiquette is kept
     int sent_ = 0;
     int limitMs_ = 0; // how long the waiting query waits
     std::optional<Query> waiting_;

@@ -10,7 +10,10 @@ constexpr std::uint64_t FractionUnit = std::uint64_t {1} << 32;
 
 // Field offsets in the 48-byte header.
 constexpr int StratumAt = 1;
+constexpr int RootDelayAt = 4;
+constexpr int RootDispersionAt = 8;
 constexpr int ReferenceIdAt = 12;
+constexpr int ReferenceTimeAt = 16;
 constexpr int OriginAt = 24;
 constexpr int ReceiveAt = 32;
 constexpr int TransmitAt = 40;
@@ -18,6 +21,7 @@ constexpr int TransmitAt = 40;
 constexpr int ClientMode = 3;
 constexpr int ServerMode = 4;
 constexpr int Version = 4;
+constexpr int OldestVersion = 1;
 constexpr int LeapUnsynchronised = 3;
 constexpr int HighestStratum = 15;
 
@@ -31,6 +35,19 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 std::uint64_t timestampAt(const QByteArray &bytes, int at)
 {
     return qFromBigEndian<quint64>(bytes.constData() + at);
+}
+
+// A 32-bit short-format time (16.16 seconds) in nanoseconds; root delay is signed on the wire.
+std::int64_t shortTimeNs(const QByteArray &bytes, int at, bool isSigned)
+{
+    const quint32 raw = qFromBigEndian<quint32>(bytes.constData() + at);
+    const std::int64_t units = isSigned ? std::int64_t(static_cast<qint32>(raw)) : std::int64_t(raw);
+    return units * NsPerSecond / 65536;
+}
+
+QString secondsText(std::int64_t ns)
+{
+    return QString::number(double(ns) / double(NsPerSecond), 'f', 3) + QStringLiteral(" s");
 }
 
 // The four bytes of a reference id as text: its letters, without the padding.
@@ -111,6 +128,10 @@ Reply checkReply(
     if (timestampAt(bytes, OriginAt) != sentTransmitTimestamp)
         return Rejection {Kind::WrongOrigin,
             QStringLiteral("its origin time is not the time this query was sent (a stale or forged reply)")};
+    const int version = (first >> 3) & 0x07;
+    if (version < OldestVersion || version > Version)
+        return Rejection {
+            Kind::BadVersion, QStringLiteral("version %1, where NTP has versions 1 to 4").arg(version)};
     const int stratum = static_cast<unsigned char>(bytes[StratumAt]);
     const quint32 referenceId = qFromBigEndian<quint32>(bytes.constData() + ReferenceIdAt);
     if (stratum == 0)
@@ -128,9 +149,27 @@ Reply checkReply(
     if (received == 0)
         return Rejection {Kind::MissingTimestamp, QStringLiteral("the server's receive time is zero")};
 
+    const std::uint64_t reference = timestampAt(bytes, ReferenceTimeAt);
+    if (reference == 0)
+        return Rejection {Kind::BadReferenceTime,
+            QStringLiteral("the server's reference time is zero: it has never been synchronised")};
+
     const std::int64_t pivot = std::max(t1Ns, EarliestPivotUnixNs);
     const std::int64_t t2Ns = unixNsFromTimestamp(received, pivot);
     const std::int64_t t3Ns = unixNsFromTimestamp(transmitted, pivot);
+    if (unixNsFromTimestamp(reference, pivot) > t3Ns)
+        return Rejection {Kind::BadReferenceTime,
+            QStringLiteral("the server's reference time is later than its transmit time")};
+    const std::int64_t rootDelayNs = shortTimeNs(bytes, RootDelayAt, true);
+    const std::int64_t rootDistanceNs
+        = (rootDelayNs < 0 ? -rootDelayNs : rootDelayNs) / 2 + shortTimeNs(bytes, RootDispersionAt, false);
+    if (rootDistanceNs > MaxRootDistanceNs)
+        return Rejection {Kind::TooFarFromItsSource,
+            QStringLiteral("root distance %1, over the %2 a server may be from its reference clock")
+                .arg(secondsText(rootDistanceNs), secondsText(MaxRootDistanceNs))};
+    if (t3Ns < t2Ns)
+        return Rejection {Kind::SentBeforeReceived,
+            QStringLiteral("the server's transmit time is earlier than its receive time")};
     const std::int64_t delayNs = (t4Ns - t1Ns) - (t3Ns - t2Ns);
     if (delayNs < 0)
         return Rejection {

@@ -23,6 +23,9 @@ inline constexpr std::int64_t SecondsPerEra = std::int64_t {1} << 32;
 // reset to 1970 by a flat battery: replies are placed in the era nearest the client's clock, but never
 // nearer than this, so era 1 (from 2036-02-07) is read right until 2092 whatever the clock says.
 inline constexpr std::int64_t EarliestPivotUnixNs = 1'704'067'200 * NsPerSecond;
+// RFC 5905's MAXDIST: a server whose root delay / 2 + root dispersion exceeds 1.5 s cannot vouch for
+// its time to better than that, which is no use to a client that wants milliseconds.
+inline constexpr std::int64_t MaxRootDistanceNs = 1'500'000'000;
 
 // The NTP timestamp of a time; the era is dropped, as the wire drops it.
 [[nodiscard]] std::uint64_t timestampFromUnixNs(std::int64_t unixNs);
@@ -57,6 +60,10 @@ struct Rejection
         Unsynchronised, // leap indicator 3
         MissingTimestamp, // a zero receive or transmit timestamp
         NegativeDelay, // the server held the request longer than the round trip took
+        BadVersion, // a version other than 1 to 4
+        TooFarFromItsSource, // root distance over MaxRootDistanceNs
+        BadReferenceTime, // zero, or later than the transmit time
+        SentBeforeReceived, // transmit time earlier than receive time
     };
 
     Kind kind = Kind::TooShort;

@@ -1,13 +1,17 @@
 #include "sync_session.h"
 
+#include "clock_health.h"
 #include "ntp_client.h"
 #include "sync_log.h"
 #include "time_servers.h"
 #include "time_sync_client.h"
+#include "wall_clock.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
+
+#include <cmath>
 
 namespace {
 
@@ -34,11 +38,20 @@ SyncSession::SyncSession(QObject *parent)
     : QObject(parent)
     , timeClient_(new TimeSyncClient(this))
     , ntpClient_(new NtpClient(this))
+    , health_(new ClockHealth(this))
     , server_(timeServers().at(ShownTimeServer))
 {
     protocol_ = userSettings().value(ProtocolKey).toString() == NtpValue ? Protocol::Ntp : Protocol::Time;
     connectClient(timeClient_);
     connectClient(ntpClient_);
+    // Once two checks lie far enough apart, the drift goes into the log before the offset line.
+    connect(ntpClient_, &NtpClient::measured, health_, [this](const NtpPacket::Sample &best, int) {
+        if (const std::optional<double> drift = health_->checked(best.offsetNs, wallClock().now()))
+            addLine(QStringLiteral("   drift %1%2 ms per hour since the first check after the last sync")
+                        .arg(*drift < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                        .arg(std::abs(*drift), 0, 'f', 1));
+    });
+    connect(this, &SyncSession::succeeded, health_, [this] { health_->stepped(wallClock().now()); });
 }
 
 SyncSession::~SyncSession() = default;
@@ -51,13 +64,25 @@ void SyncSession::connectClient(auto *client)
     connect(client, &Client::successLogged, this, &SyncSession::succeeded);
 }
 
-void SyncSession::start()
+void SyncSession::start(SyncTrigger trigger)
 {
     stop();
     if (protocol_ == Protocol::Ntp)
-        ntpClient_->start(server_);
+        ntpClient_->start(server_, trigger);
     else
-        timeClient_->start(server_);
+        timeClient_->start(server_, trigger);
+}
+
+void SyncSession::check()
+{
+    stop();
+    ntpClient_->check(server_);
+}
+
+bool SyncSession::busy() const
+{
+    return ntpClient_->isRunning()
+        || timeClient_->connection()->state() != TimeServerConnection::State::Closed;
 }
 
 void SyncSession::stop()

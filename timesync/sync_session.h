@@ -1,9 +1,12 @@
 #pragma once
 
+#include "step_limit.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class ClockHealth;
 class NtpClient;
 class TimeSyncClient;
 
@@ -24,7 +27,12 @@ public:
     ~SyncSession() override;
 
     // Starts over with the current server and protocol: any exchange under way is dropped silently.
-    void start();
+    void start(SyncTrigger trigger = SyncTrigger::Operator);
+    // Measures the clock with NTP against the current server and sets nothing; the log ends with the
+    // offset, and the clock's health follows.
+    void check();
+    // True while an exchange is under way (a periodic check then waits for the next turn).
+    [[nodiscard]] bool busy() const;
     // Drops any exchange under way; no line of it arrives afterwards.
     void stop();
 
@@ -52,6 +60,8 @@ public:
 
     [[nodiscard]] TimeSyncClient *timeClient() const { return timeClient_; }
     [[nodiscard]] NtpClient *ntpClient() const { return ntpClient_; }
+    // What the syncs and checks found out about the clock, for the sign on the clock icon.
+    [[nodiscard]] ClockHealth *health() const { return health_; }
 
 signals:
     void logCleared();
@@ -64,6 +74,7 @@ private:
 
     TimeSyncClient *timeClient_ = nullptr;
     NtpClient *ntpClient_ = nullptr;
+    ClockHealth *health_ = nullptr;
     QString server_;
     Protocol protocol_ = Protocol::Time;
     QStringList lines_;

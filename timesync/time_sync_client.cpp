@@ -36,9 +36,11 @@ TimeSyncClient::TimeSyncClient(QObject *parent)
 
 TimeSyncClient::~TimeSyncClient() = default;
 
-void TimeSyncClient::start(const QString &server)
+void TimeSyncClient::start(const QString &server, SyncTrigger trigger)
 {
     ++exchange_;
+    server_ = server;
+    trigger_ = trigger;
     emit logCleared();
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));
@@ -179,14 +181,36 @@ void TimeSyncClient::setClockFromReply(const QByteArray &reply)
         log(QStringLiteral("Time passed not valid. Clock not synchronised"));
         return;
     }
-    log(QStringLiteral("      calling SetSystemTime"));
     // What the server says against what the PC clock said when the reply was complete: shown when
     // the clock is not set, so the operator can tell whether it is right anyway.
-    const qint64 offsetSecs = wallClock().now().secsTo(systemTimeToDateTime(*utc));
+    const QDateTime serverUtc = systemTimeToDateTime(*utc);
+    const QDateTime now = wallClock().now();
+    const qint64 offsetSecs = now.secsTo(serverUtc);
     // An answer that arrives after the exchange was dropped or started over belongs to no log.
     const int exchange = exchange_;
+    const SystemTime time = *utc;
+    StepLimit::confirm(
+        trigger_, server_, now.msecsTo(serverUtc) * 1'000'000, serverUtc, this,
+        [this, exchange](const QString &line) {
+            if (exchange == exchange_)
+                log(line);
+        },
+        [this, exchange, time, offsetSecs](bool go) {
+            if (exchange != exchange_)
+                return;
+            if (go)
+                setClock(time, offsetSecs);
+            else
+                log(StepLimit::RefusedLine);
+        });
+}
+
+void TimeSyncClient::setClock(const SystemTime &utc, qint64 offsetSecs)
+{
+    log(QStringLiteral("      calling SetSystemTime"));
+    const int exchange = exchange_;
     host().changeClock(
-        ClockChange::setTo(*utc), this, [this, offsetSecs, exchange](const ClockChangeResult &result) {
+        ClockChange::setTo(utc), this, [this, offsetSecs, exchange](const ClockChangeResult &result) {
             if (exchange != exchange_)
                 return;
             if (result.set) {

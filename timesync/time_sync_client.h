@@ -1,5 +1,7 @@
 #pragma once
 
+#include "step_limit.h"
+#include "system_time.h"
 #include "time_server_connection.h"
 
 #include <QByteArray>
@@ -30,7 +32,8 @@ public:
     ~TimeSyncClient() override;
 
     // Starts over with a new exchange: clears the log, drops any exchange still open, connects.
-    void start(const QString &server);
+    // An automatic exchange never steps the clock by more than 1000 s; the operator's is asked first.
+    void start(const QString &server, SyncTrigger trigger = SyncTrigger::Operator);
     // Drops the connection, whatever its state; no event of it arrives afterwards.
     void closeConnection();
 
@@ -60,6 +63,7 @@ private:
     void dataLineBack();
     void endArrivals();
     void setClockFromReply(const QByteArray &reply);
+    void setClock(const SystemTime &utc, qint64 offsetSecs);
 
     TimeServerConnection *connection_ = nullptr;
     QTimer *dataLineGate_ = nullptr; // gives back one data line per interval while any is used up
@@ -68,5 +72,7 @@ private:
     QByteArray reply_;
     bool dataReceived_ = false; // the server sent something in this exchange
     quint16 serverPort_;
+    QString server_;
+    SyncTrigger trigger_ = SyncTrigger::Operator;
     int exchange_ = 0; // counts exchanges, so a late answer of the clock setter finds its own
 };

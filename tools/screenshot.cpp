@@ -3,6 +3,7 @@
 #include "auxiliary_windows.h"
 #include "beacon_monitor_form.h"
 #include "clickable_label.h"
+#include "clock_health.h"
 #include "controls.h"
 #include "credits_window.h"
 #include "locatron_window.h"
@@ -17,6 +18,7 @@
 #include "rig_settings.h"
 #include "rig_settings_dialog.h"
 #include "sync_session.h"
+#include "wall_clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -114,6 +116,9 @@ int main(int argc, char *argv[])
     MainWindow *main = loadMainWindow();
     main->Timer1_Timer();
     bool ok = save(main, out, MainWindow::Name + QStringLiteral("-narrow"));
+    // The clock icon's sign after a check that found the clock 250 ms behind (amber).
+    syncSession().health()->checked(250'000'000, wallClock().now());
+    ok &= save(main, out, MainWindow::Name + QStringLiteral("-checked"));
     emit main->Image3->clicked();
     ok &= save(main, out, MainWindow::Name + QStringLiteral("-wide"));
     for (const QString &name : {CreditsWindow::Name, BeaconMonitor::Name, LogBookWindow::Name,

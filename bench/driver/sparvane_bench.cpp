@@ -539,6 +539,15 @@ int main(int argc, char *argv[])
     table.row(QStringLiteral("NTP sync: error of the time set (median)"), find(figures, "ntp_error_us"),
         QStringLiteral("us"), find(figures, "ntp_ntpdig_error_us"), QStringLiteral("ntpdig, same chronyd"),
         QStringLiteral("<= 1000 us, <= ref"), [](double v, double r) { return v <= 1000 && v <= r; });
+    // The same sync with the UI thread busy 8 ms of every 10: the kernel's receive stamp keeps it exact.
+    table.row(QStringLiteral("NTP sync, UI thread busy 80%: error of the time set (median)"),
+        find(figures, "ntp_busy_error_us"), QStringLiteral("us"), find(figures, "ntp_error_us"),
+        QStringLiteral("the same sync, thread idle"), QStringLiteral("<= 2x ref"),
+        [](double v, double r) { return v <= 2 * r; });
+    table.row(QStringLiteral("sparvane --check-clock: error of the offset (median)"),
+        find(figures, "check_error_us"), QStringLiteral("us"), find(figures, "ntp_ntpdig_error_us"),
+        QStringLiteral("ntpdig, same chronyd"), QStringLiteral("<= 1000 us, <= ref"),
+        [](double v, double r) { return v <= 1000 && v <= r; });
     table.row(QStringLiteral("RFC 868 sync: error of the time set (mean)"), find(figures, "rfc868_error_ms"),
         QStringLiteral("ms"), find(figures, "rfc868_rdate_error_ms"), QStringLiteral("rdate -p, same xinetd"),
         QStringLiteral("reported"));

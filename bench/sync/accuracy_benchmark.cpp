@@ -133,15 +133,30 @@ QString syncOnce()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/sync_once");
 }
 
-// The program's NTP error in microseconds.
-std::optional<double> programNtpErrorUs(quint16 port)
+// The program's NTP error in microseconds; with busy, its UI thread is busy 80% of the time.
+std::optional<double> programNtpErrorUs(quint16 port, bool busy = false)
 {
-    const Run run
-        = behind(syncOnce(), {QStringLiteral("ntp"), QStringLiteral("127.0.0.1"), QString::number(port)});
+    QStringList arguments {QStringLiteral("ntp"), QStringLiteral("127.0.0.1"), QString::number(port)};
+    if (busy)
+        arguments.prepend(QStringLiteral("--busy"));
+    const Run run = behind(syncOnce(), arguments);
     const QList<QByteArray> words = run.output.simplified().split(' ');
     if (!run.ok || words.size() != 2 || words[0] != "STEPPED")
         return std::nullopt;
     return std::abs(words[1].toDouble() / 1e3 - BehindSeconds * 1e6);
+}
+
+// The error of the offset `sparvane --check-clock` prints, in microseconds.
+std::optional<double> clockCheckErrorUs(quint16 port)
+{
+    const Run run = behind(QCoreApplication::applicationDirPath() + QStringLiteral("/sparvane"),
+        {QStringLiteral("--check-clock"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--json"),
+            QStringLiteral("--tolerance"), QStringLiteral("1000")});
+    const QRegularExpression offset(QStringLiteral(R"("offset_ms":(-?[\d.]+))"));
+    const QRegularExpressionMatch match = offset.match(QString::fromUtf8(run.output));
+    if (!run.ok || !match.hasMatch())
+        return std::nullopt;
+    return std::abs(match.captured(1).toDouble() * 1e3 - BehindSeconds * 1e6);
 }
 
 // ntpdig's NTP error in microseconds: "2026-12-13 01:10:41.293812 (+0000) +0.372060 +/- ...".
@@ -221,16 +236,24 @@ int main(int argc, char *argv[])
     bool failed = false;
     ChronyServer chrony;
     if (chrony.start()) {
-        std::vector<double> ours, ntpdig;
+        std::vector<double> ours, ntpdig, busy, check;
         for (int round = 0; round < ntpRounds; ++round) {
             std::fprintf(stderr, "NTP round %d of %d...\n", round + 1, ntpRounds);
             const std::optional<double> error = programNtpErrorUs(chrony.port());
             failed = failed || !error;
             keep(ours, error);
             keep(ntpdig, ntpdigErrorUs(chrony.port()));
+            const std::optional<double> busyError = programNtpErrorUs(chrony.port(), true);
+            failed = failed || !busyError;
+            keep(busy, busyError);
+            const std::optional<double> checkError = clockCheckErrorUs(chrony.port());
+            failed = failed || !checkError;
+            keep(check, checkError);
         }
         report("ntp_error_us", ours, false);
         report("ntp_ntpdig_error_us", ntpdig, false);
+        report("ntp_busy_error_us", busy, false);
+        report("check_error_us", check, false);
     } else {
         std::fprintf(stderr, "no NTP figures: %s\n", qPrintable(chrony.error()));
         failed = true;

@@ -3,9 +3,11 @@
 // what it would have set.
 //   sync_once ntp <server> <port> [samples] [interval ms]   prints "STEPPED <offset ns>"
 //   sync_once rfc868 <server> <port>                        prints "SET <Unix seconds> AT <clock ns>"
+// With --busy first, the UI thread is kept busy 8 ms of every 10 ms throughout, as a heavy window would.
 // Log lines go to standard error. Exits 0 when the clock would have been set, 1 otherwise.
 #include "ntp_client.h"
 #include "recording_host_services.h"
+#include "server_etiquette.h"
 #include "time_sync_client.h"
 
 #include <QCoreApplication>
@@ -43,9 +45,20 @@ template <typename Client> void follow(Client &client, QCoreApplication &app)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QTimer busy;
+    busy.setTimerType(Qt::PreciseTimer);
+    if (args.size() > 1 && args[1] == QLatin1String("--busy")) {
+        args.removeAt(1);
+        QObject::connect(&busy, &QTimer::timeout, &app, [] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(8);
+            while (std::chrono::steady_clock::now() < until) { }
+        });
+        busy.start(10);
+    }
     if (args.size() < 4 || (args[1] != QLatin1String("ntp") && args[1] != QLatin1String("rfc868"))) {
-        std::fprintf(stderr, "usage: sync_once ntp|rfc868 <server> <port> [samples] [interval ms]\n");
+        std::fprintf(
+            stderr, "usage: sync_once [--busy] ntp|rfc868 <server> <port> [samples] [interval ms]\n");
         return 2;
     }
     auto *host = new RecordingHostServices;
@@ -58,8 +71,11 @@ int main(int argc, char *argv[])
         client.setServerPort(port);
         if (args.size() > 4)
             client.setSampleCount(args[4].toInt());
-        if (args.size() > 5)
+        if (args.size() > 5) {
+            // A test's quick exchange asks its own chronyd faster than NIST would allow.
             client.setSampleIntervalMs(args[5].toInt());
+            serverEtiquette().setMinimumSpacingMs(args[5].toInt());
+        }
         follow(client, app);
         client.start(args[2]);
         app.exec();

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 
@@ -108,37 +109,46 @@ private slots:
         QTest::addColumn<QString>("errorMessage");
         QTest::addColumn<int>("setTimeCalls");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("stillPending");
 
         const QString keepsItsOwnTime
             = QStringLiteral("the system keeps its own time (network time synchronisation is on); the "
                              "measured offset was -2.500 s (the PC clock is ahead)");
         QTest::newRow("network time on: not asked")
-            << true << true << false << QString() << QString() << 0 << keepsItsOwnTime;
+            << true << true << false << QString() << QString() << 0 << keepsItsOwnTime << false;
         QTest::newRow("timedated refuses: automatic synchronisation")
             << true << false << false << QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")
-            << QStringLiteral("Automatic time synchronization is enabled") << 1 << keepsItsOwnTime;
+            << QStringLiteral("Automatic time synchronization is enabled") << 1 << keepsItsOwnTime << false;
         QTest::newRow("older timedated: the same in other words")
             << true << false << false << QStringLiteral("org.freedesktop.DBus.Error.NotSupported")
-            << QStringLiteral("Automatic time synchronization is enabled") << 1 << keepsItsOwnTime;
+            << QStringLiteral("Automatic time synchronization is enabled") << 1 << keepsItsOwnTime << false;
         QTest::newRow("declined at the prompt")
             << true << false << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
             << QStringLiteral("Permission denied") << 1
-            << QStringLiteral("the change of the clock was not authorised");
+            << QStringLiteral("the change of the clock was not authorised") << false;
         QTest::newRow("no agent to prompt")
             << true << false << false
             << QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")
             << QStringLiteral("Interactive authentication required.") << 1
             << QStringLiteral("the change of the clock needs authorisation, and no authorisation agent is "
-                              "running to ask for it");
-        QTest::newRow("no answer in time") << true << false << true << QString() << QString() << 1
-                                           << QStringLiteral("systemd-timedated gave no answer in time");
+                              "running to ask for it")
+            << false;
+        // The call is still open, so timedated may still apply it: the setter keeps waiting for it.
+        QTest::newRow("no answer in time")
+            << true << false << true << QString() << QString() << 1
+            << QStringLiteral(
+                   "systemd-timedated gave no answer in time; the request is still pending and may "
+                   "yet be applied")
+            << true;
         QTest::newRow("no timedated") << false << false << false << QString() << QString() << 0
                                       << QStringLiteral("the program may not set the clock, and "
-                                                        "systemd-timedated is not there to ask");
+                                                        "systemd-timedated is not there to ask")
+                                      << false;
         QTest::newRow("any other refusal")
             << true << false << false << QStringLiteral("org.freedesktop.DBus.Error.Failed")
             << QStringLiteral("Failed to set system clock: Invalid argument") << 1
-            << QStringLiteral("systemd-timedated refused: Failed to set system clock: Invalid argument");
+            << QStringLiteral("systemd-timedated refused: Failed to set system clock: Invalid argument")
+            << false;
     }
 
     void refusesWithTheReason()
@@ -150,6 +160,7 @@ private slots:
         QFETCH(QString, errorMessage);
         QFETCH(int, setTimeCalls);
         QFETCH(QString, reason);
+        QFETCH(bool, stillPending);
         if (registered)
             QVERIFY(registerTimedated());
         timedated_->networkTime = networkTime;
@@ -164,7 +175,7 @@ private slots:
         QVERIFY(!answers.last.set);
         QCOMPARE(answers.last.reason, reason);
         QCOMPARE(timedated_->setTimeCalls.size(), setTimeCalls);
-        QVERIFY(!clock_->waiting());
+        QCOMPARE(clock_->waiting(), stillPending);
     }
 
     // The operator reads from the refusal whether the system's own time is right.
@@ -319,6 +330,98 @@ private slots:
         QVERIFY(directCalls_.isEmpty());
     }
 
+    // timedated held the first call past the setter's time-out; a retry then sent a second relative
+    // step, and both were applied once polkit approved: +4 s instead of +2 s.
+    void neverAsksForASecondStepWhileTheFirstMayStillBeApplied()
+    {
+        QVERIFY(registerTimedated());
+        timedated_->answerAfterMs = 1500;
+        clock_->setAnswerTimeout(300);
+        Answers first, second, third;
+        ask(ClockChange::stepBy(2'000'000'000), first);
+        QTRY_COMPARE(first.count, 1);
+        QVERIFY(!first.last.set);
+        QCOMPARE(first.last.reason,
+            QStringLiteral("systemd-timedated gave no answer in time; the request is still pending and may "
+                           "yet be applied"));
+        QVERIFY(clock_->waiting());
+
+        ask(ClockChange::stepBy(2'000'000'000), second);
+        QCOMPARE(second.count, 1);
+        QVERIFY(!second.last.set);
+        QCOMPARE(second.last.reason,
+            QStringLiteral("an earlier clock change is still pending with systemd-timedated and may yet be "
+                           "applied; no other is asked for until it is answered"));
+        QTRY_VERIFY_WITH_TIMEOUT(!clock_->waiting(), 5000);
+        QCOMPARE(timedated_->setTimeCalls.size(), 1);
+        QCOMPARE(first.count, 1); // its answer was given already
+
+        ask(ClockChange::stepBy(2'000'000'000), third);
+        QTRY_COMPARE_WITH_TIMEOUT(third.count, 1, 5000);
+        QCOMPARE(timedated_->setTimeCalls.size(), 2);
+    }
+
+    // A bus that takes the connection and never answers used to hold the UI thread for minutes.
+    void keepsTickingWhenTheBusNeverAnswers()
+    {
+        QSemaphore release;
+        bool opened = false;
+        TimedatedClock clock(
+            [&release, &opened] {
+                release.acquire(); // a bus that answers only when the test ends
+                opened = true;
+                return QDBusConnection(QStringLiteral("no such bus"));
+            },
+            [](const ClockChange &) { return EPERM; });
+        clock.setBusTimeout(300);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(10);
+        Answers answers;
+        clock.change(ClockChange::stepBy(1'000'000), &receiver_, [&answers](const ClockChangeResult &result) {
+            ++answers.count;
+            answers.last = result;
+        });
+        QTRY_COMPARE(answers.count, 1);
+        QVERIFY(!answers.last.set);
+        QCOMPARE(answers.last.reason, QStringLiteral("the system bus gave no answer within 0.3 s"));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(!opened);
+        release.release();
+    }
+
+    // Root may step the clock, but not under chrony's or timesyncd's feet.
+    void leavesAClockThatATimeServiceKeepsAlone()
+    {
+        QVERIFY(registerTimedated());
+        directError_ = 0;
+        int asked = 0;
+        TimedatedClock clock([this] { return bus_->connect(QStringLiteral("root program")); },
+            [this](const ClockChange &change) {
+                directCalls_ << change;
+                return 0;
+            },
+            [&asked] {
+                ++asked;
+                return true;
+            });
+        Answers answers;
+        clock.change(
+            ClockChange::stepBy(412'300'000), &receiver_, [&answers](const ClockChangeResult &result) {
+                ++answers.count;
+                answers.last = result;
+            });
+        QCOMPARE(answers.count, 1);
+        QVERIFY(!answers.last.set);
+        QCOMPARE(answers.last.reason,
+            QStringLiteral("the system keeps its own time (network time synchronisation is on); the measured "
+                           "offset was +0.412 s (the PC clock is behind)"));
+        QCOMPARE(asked, 1);
+        QVERIFY(directCalls_.isEmpty());
+        QVERIFY(timedated_->setTimeCalls.isEmpty());
+    }
+
     void refusesAtOnceWithoutABus()
     {
         TimedatedClock clock(
@@ -329,7 +432,7 @@ private slots:
             ++count;
             result = r;
         });
-        QCOMPARE(count, 1);
+        QTRY_COMPARE(count, 1);
         QVERIFY(!result.set);
         QCOMPARE(result.reason,
             QStringLiteral("the program may not set the clock, and there is no system bus to ask "

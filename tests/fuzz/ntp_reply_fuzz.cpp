@@ -48,6 +48,9 @@ std::optional<Rejection::Kind> firstFailure(
         return Kind::NotAServer;
     if (timestampAt(bytes, 24) != sent)
         return Kind::WrongOrigin;
+    const int version = (first >> 3) & 7;
+    if (version < 1 || version > 4)
+        return Kind::BadVersion;
     const auto stratum = static_cast<unsigned char>(bytes[1]);
     if (stratum == 0) {
         const QByteArray code = bytes.mid(12, 4);
@@ -62,9 +65,22 @@ std::optional<Rejection::Kind> firstFailure(
         return Kind::Unsynchronised;
     if (timestampAt(bytes, 40) == 0 || timestampAt(bytes, 32) == 0)
         return Kind::MissingTimestamp;
+    if (timestampAt(bytes, 16) == 0)
+        return Kind::BadReferenceTime;
     const std::int64_t pivot = std::max(t1, NtpPacket::EarliestPivotUnixNs);
     const std::int64_t t2 = NtpPacket::unixNsFromTimestamp(timestampAt(bytes, 32), pivot);
     const std::int64_t t3 = NtpPacket::unixNsFromTimestamp(timestampAt(bytes, 40), pivot);
+    if (NtpPacket::unixNsFromTimestamp(timestampAt(bytes, 16), pivot) > t3)
+        return Kind::BadReferenceTime;
+    // Root delay (signed) and dispersion, 16.16 seconds each, in 65536ths of a second.
+    const auto shortAt = [&bytes](int at) { return std::uint32_t(timestampAt(bytes, at) >> 32); };
+    const std::int64_t delayUnits = static_cast<std::int32_t>(shortAt(4));
+    const std::int64_t distanceNs = (delayUnits < 0 ? -delayUnits : delayUnits) * NsPerSecond / 65536 / 2
+        + std::int64_t(shortAt(8)) * NsPerSecond / 65536;
+    if (distanceNs > NtpPacket::MaxRootDistanceNs)
+        return Kind::TooFarFromItsSource;
+    if (t3 < t2)
+        return Kind::SentBeforeReceived;
     if ((t4 - t1) - (t3 - t2) < 0)
         return Kind::NegativeDelay;
     return std::nullopt;

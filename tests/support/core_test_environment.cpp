@@ -1,9 +1,14 @@
 #include "core_test_environment.h"
 
+#include "server_etiquette.h"
+
 #include <QSettings>
 
 CoreTestEnvironment::CoreTestEnvironment(const QDateTime &now)
 {
+    // What servers asked of the program lasts as long as it runs: each case is a new run.
+    serverEtiquette().forget();
+    serverEtiquette().setMinimumSpacingMs(ServerEtiquette::MinimumSpacingMs);
     // The user's settings stay in this case's own folder.
     QSettings::setPath(
         QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));

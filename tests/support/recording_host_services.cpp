@@ -77,3 +77,26 @@ void RecordingHostServices::applyClockChange(const ClockChange &change)
     else
         clockSteppedByNsecs = change.offsetNsecs;
 }
+
+void RecordingHostServices::askOperator(
+    const QString &question, QObject *receiver, std::function<void(bool)> answer)
+{
+    calls << QStringLiteral("ask");
+    questions << question;
+    if (operatorSays) {
+        answer(*operatorSays);
+        return;
+    }
+    questionReceiver_ = receiver;
+    waitingAnswer_ = std::move(answer);
+}
+
+bool RecordingHostServices::answerOperator(bool yes)
+{
+    if (!waitingAnswer_)
+        return false;
+    const auto answer = std::exchange(waitingAnswer_, nullptr);
+    if (questionReceiver_)
+        answer(yes);
+    return true;
+}

@@ -27,6 +27,11 @@ public:
     void setMainWindowState(MainWindowState state) override;
     void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) override;
 
+    // Writes the question down ("ask <question>") and answers operatorSays, or, when that is empty,
+    // waits for answerOperator().
+    void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer) override;
+    bool answerOperator(bool yes);
+
     // Answers the change that waits (with deferClockAnswers); false when none waits.
     bool answerClockChange(const ClockChangeResult &result);
 
@@ -36,6 +41,8 @@ public:
     bool clockSetterSucceeds = true;
     QString clockRefusal = QStringLiteral("not permitted");
     bool deferClockAnswers = false;
+    std::optional<bool> operatorSays = false;
+    QStringList questions;
     MessageIcon lastIcon = MessageIcon::None;
     // What a minimise or restore does besides being written down: nothing in widget-free tests; the
     // window tests' environment applies it to the main window.
@@ -48,4 +55,6 @@ private:
     QPointer<QObject> waitingReceiver_;
     ClockChangeDone waitingDone_;
     ClockChange waitingChange_;
+    QPointer<QObject> questionReceiver_;
+    std::function<void(bool)> waitingAnswer_;
 };

@@ -84,6 +84,7 @@ private slots:
     void mainWindowSynchronisesAfter24HoursOfTicks()
     {
         LoadedMainWindow f;
+        f.env.clock().set(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
         f.tick(AutoSync::TicksPerSync - 1);
         QCOMPARE(f.exchanges->count(), 0);
         f.tick(1);
@@ -93,6 +94,19 @@ private slots:
         QTRY_COMPARE(f.window->List1->count(), 8);
         QCOMPARE(f.window->List1->item(7)->text(), QStringLiteral("clock synchronized successfully."));
         QCOMPARE(f.env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
+    }
+
+    // Nobody watches the 24-hour sync: a server far off is logged and the clock is left alone.
+    void automaticSyncNeverStepsFar()
+    {
+        LoadedMainWindow f; // the PC clock reads 2004, the server 2000
+        f.env.host().operatorSays = true;
+        f.tick(AutoSync::TicksPerSync);
+        QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("Step refused. Clock not synchronized"));
+        QVERIFY(syncSession().lines().contains(QStringLiteral(
+            "   an automatic sync never steps the clock by more than 1000 s; a sync by hand asks first")));
+        QVERIFY(f.env.host().calls.isEmpty());
+        QVERIFY(f.env.host().questions.isEmpty());
     }
 
     void untickingPausesTheCountWithoutResettingIt()

@@ -1,11 +1,17 @@
 #include "chrony_server.h"
+#include "large_step_rows.h"
 #include "ntp_client.h"
+#include "receive_time.h"
 #include "scripted_ntp_server.h"
+#include "server_etiquette.h"
 #include "core_test_environment.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +31,8 @@ struct Exchange
         client.setSampleCount(samples);
         client.setSampleIntervalMs(intervalMs);
         client.setReplyTimeoutMs(timeoutMs);
+        // The queries of an exchange are as far apart as the case says; the cases of NIST's 4 s set it back.
+        serverEtiquette().setMinimumSpacingMs(0);
         QObject::connect(&client, &NtpClient::logCleared, &client, [this] { log.clear(); });
         QObject::connect(&client, &NtpClient::lineLogged, &client, [this](const QString &line) {
             log << line;
@@ -130,6 +138,7 @@ QByteArray underFaketime(const QString &offset, const QString &program, const QS
 
 Q_DECLARE_METATYPE(Datagram)
 Q_DECLARE_METATYPE(QList<Datagram>)
+Q_DECLARE_METATYPE(QList<qint64>)
 
 class NtpClientTest : public QObject
 {
@@ -295,18 +304,25 @@ private slots:
     {
         QTest::addColumn<Datagram>("kiss");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("RATE") << Datagram::Rate << "kiss-o'-death RATE: the server asks for fewer queries";
-        QTest::newRow("DENY") << Datagram::Deny << "kiss-o'-death DENY: the server refuses this client";
+        QTest::addColumn<QString>("afterwards");
+        const QString never = QStringLiteral("   it is not asked again while the program runs");
+        // The spacing of the case, 20 ms, doubled.
+        QTest::newRow("RATE") << Datagram::Rate << "kiss-o'-death RATE: the server asks for fewer queries"
+                              << "   from now on it is asked at most once every 0.04 s";
+        QTest::newRow("DENY") << Datagram::Deny << "kiss-o'-death DENY: the server refuses this client"
+                              << never;
         QTest::newRow("RSTR") << Datagram::Restricted
-                              << "kiss-o'-death RSTR: the server restricts this client";
+                              << "kiss-o'-death RSTR: the server restricts this client" << never;
     }
     void backsOffWhenTheServerSaysSo()
     {
         QFETCH(Datagram, kiss);
         QFETCH(QString, reason);
+        QFETCH(QString, afterwards);
         CoreTestEnvironment env;
         Server server({sending({Datagram::Good}), sending({kiss})});
         Exchange x(server.port(), 4, 20);
+        serverEtiquette().setMinimumSpacingMs(20);
         const qint64 now = ClientNow;
         x.useClock(now);
 
@@ -316,7 +332,7 @@ private slots:
         QCOMPARE(x.log.mid(3),
             (QStringList {QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2"),
                  QStringLiteral("      reply refused: ") + reason,
-                 QStringLiteral("   the server asks to back off: no more queries to it now"),
+                 QStringLiteral("   the server asks to back off: no more queries to it now"), afterwards,
                  QStringLiteral("   sockets closed"),
                  QStringLiteral("   best: reply 1 of 2, offset +500.0 ms, delay 0.0 ms")}
                 + Succeeded));
@@ -330,12 +346,14 @@ private slots:
         CoreTestEnvironment env;
         Server server({sending({Datagram::Rate})});
         Exchange x(server.port(), 4, 20);
+        serverEtiquette().setMinimumSpacingMs(ServerEtiquette::MinimumSpacingMs);
 
         x.client.start(QStringLiteral("127.0.0.1"));
 
         QTRY_VERIFY(x.ended);
         QCOMPARE(x.log.mid(4),
             (QStringList {QStringLiteral("   the server asks to back off: no more queries to it now"),
+                QStringLiteral("   from now on it is asked at most once every 8 s"),
                 QStringLiteral("   sockets closed"), NotSynchronised}));
         QVERIFY(env.host().calls.isEmpty());
     }
@@ -346,6 +364,8 @@ private slots:
         env.host().clockSetterSucceeds = false;
         Server server({sending({Datagram::Good})});
         Exchange x(server.port());
+        const qint64 now = ClientNow;
+        x.useClock(now);
         QSignalSpy success(&x.client, &NtpClient::successLogged);
 
         x.client.start(QStringLiteral("127.0.0.1"));
@@ -381,6 +401,215 @@ private slots:
                 + QStringList {QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2")});
         QCOMPARE(server.requests(), 2);
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("stepclock 500000000")});
+    }
+
+    // A server an hour off made the client step the clock by an hour without a word.
+    void stepsFarOnlyWithTheOperatorsYes_data()
+    {
+        addLargeStepRows(
+            QStringLiteral("   the server is 1 h 0 min 0.5 s ahead of the PC clock: more than 1000 s"),
+            Succeeded, QStringLiteral("stepclock 3600500000000"));
+    }
+    void stepsFarOnlyWithTheOperatorsYes()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, ending);
+        QFETCH(QStringList, calls);
+        CoreTestEnvironment env;
+        env.host().operatorSays = yes;
+        Server server({[](const QByteArray &request) { return QList {answer(request, 3'600'500 * Ms)}; }});
+        Exchange x(server.port());
+        const qint64 now = ClientNow;
+        x.useClock(now);
+
+        x.client.start(
+            QStringLiteral("127.0.0.1"), automatic ? SyncTrigger::Automatic : SyncTrigger::Operator);
+
+        QTRY_VERIFY(x.ended);
+        QCOMPARE(x.log.mid(4, 2),
+            (QStringList {QStringLiteral("   sockets closed"),
+                QStringLiteral("   best: reply 1 of 1, offset +3600500.0 ms, delay 0.0 ms")}));
+        QCOMPARE(x.log.mid(6), ending);
+        QCOMPARE(env.host().calls, calls);
+        if (!automatic)
+            QVERIFY(env.host().questions.value(0).contains(QLatin1String("2026-12-13 02:00:00 UTC")));
+    }
+
+    // Four replies with offsets of 0, +5 s, -3 s and +60 s made the client step -3 s without a remark.
+    void setsNothingWhenTheRepliesDisagree_data()
+    {
+        QTest::addColumn<QList<qint64>>("offsetsMs");
+        QTest::addColumn<QString>("spread");
+        QTest::newRow("0, +5 s, -3 s, +60 s") << QList<qint64> {0, 5000, -3000, 60'000}
+                                              << "   the replies disagree: offsets from -3000.0 to +60000.0 "
+                                                 "ms, a spread of 63000.0 ms, more than "
+                                                 "their round trips and a 10 ms margin allow";
+        QTest::newRow("11 ms apart")
+            << QList<qint64> {500, 511}
+            << "   the replies disagree: offsets from +500.0 to +511.0 ms, a spread of "
+               "11.0 ms, more than their round trips and a 10 ms margin allow";
+        QTest::newRow("10 ms apart, within the margin") << QList<qint64> {500, 510} << QString();
+    }
+    void setsNothingWhenTheRepliesDisagree()
+    {
+        QFETCH(QList<qint64>, offsetsMs);
+        QFETCH(QString, spread);
+        CoreTestEnvironment env;
+        QList<Server::Answer> answers;
+        for (const qint64 offset : offsetsMs)
+            answers << [offset](const QByteArray &request) { return QList {answer(request, offset * Ms)}; };
+        Server server(answers);
+        Exchange x(server.port(), int(offsetsMs.size()));
+        const qint64 now = ClientNow;
+        x.useClock(now);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        const qsizetype closed = x.log.indexOf(QStringLiteral("   sockets closed"));
+        QVERIFY2(closed > 0, qPrintable(x.log.join('\n')));
+        if (spread.isEmpty()) {
+            QCOMPARE(x.log.mid(x.log.size() - 2), Succeeded);
+            return;
+        }
+        QCOMPARE(x.log.mid(closed + 1), (QStringList {spread, NotSynchronised}));
+        QVERIFY(env.host().calls.isEmpty());
+    }
+
+    // Pressing "Synchronize Time" twice 300 ms apart sent two queries 293 ms apart.
+    void asksOneServerAtMostOnceEvery4SecondsAcrossExchanges()
+    {
+        CoreTestEnvironment env;
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> arrivals;
+        Server server({[&](const QByteArray &request) {
+            arrivals << clock.elapsed();
+            return QList {answer(request, 500 * Ms)};
+        }});
+        Exchange x(server.port());
+        serverEtiquette().setMinimumSpacingMs(ServerEtiquette::MinimumSpacingMs);
+        NtpClient other; // the monitor's, or the automatic sync's
+        other.setServerPort(server.port());
+        other.setSampleCount(1);
+        const qint64 now = ClientNow;
+        x.useClock(now);
+        other.setWallClock([&now] { return now; });
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_VERIFY(x.ended);
+        x.ended = false;
+        QTest::qWait(300);
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 2, 6000);
+        QVERIFY2(arrivals.at(1) - arrivals.at(0) >= 3990,
+            qPrintable(QString::number(arrivals.at(1) - arrivals.at(0))));
+        const QRegularExpression waited(
+            QStringLiteral(R"(^   waiting 3\.\d s: this server is asked at most once every 4 s$)"));
+        QVERIFY2(x.log.indexOf(waited) == 3, qPrintable(x.log.join('\n')));
+        QTRY_VERIFY(x.ended);
+
+        other.start(QStringLiteral("127.0.0.1"));
+        QTest::qWait(1000);
+        QCOMPARE(arrivals.size(), 2); // it waits its turn too
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 3, 5000);
+        QVERIFY(arrivals.at(2) - arrivals.at(1) >= 3990);
+    }
+
+    void asksAServerThatRefusedThisClientNeverAgain_data()
+    {
+        QTest::addColumn<Datagram>("kiss");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("DENY") << Datagram::Deny << "kiss-o'-death DENY: the server refuses this client";
+        QTest::newRow("RSTR") << Datagram::Restricted
+                              << "kiss-o'-death RSTR: the server restricts this client";
+    }
+    void asksAServerThatRefusedThisClientNeverAgain()
+    {
+        QFETCH(Datagram, kiss);
+        QFETCH(QString, reason);
+        CoreTestEnvironment env;
+        Server server({sending({kiss})});
+        Exchange x(server.port());
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_VERIFY(x.ended);
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            x.ended = false;
+            x.client.start(QStringLiteral("127.0.0.1"));
+            QTRY_VERIFY(x.ended);
+            QCOMPARE(x.log,
+                (QStringList {QStringLiteral("target: 127.0.0.1"), QStringLiteral("opening connection"),
+                    QStringLiteral("   not asking 127.0.0.1: it refused this client earlier (%1); it is not "
+                                   "asked again while the program runs")
+                        .arg(reason),
+                    NotSynchronised}));
+        }
+        QCOMPARE(server.requests(), 1);
+    }
+
+    // With the UI thread busy, the reply waited in the socket and its arrival was read late, which
+    // made the round trip look longer and the offset worse.
+    void timesTheReplyByTheKernelsStamp()
+    {
+        CoreTestEnvironment env;
+        // The server runs on a thread of its own, so it answers while this one is busy.
+        QThread serverThread;
+        serverThread.start();
+        QObject onServerThread;
+        onServerThread.moveToThread(&serverThread);
+        Server *server = nullptr;
+        QMetaObject::invokeMethod(
+            &onServerThread,
+            [&server] {
+                server = new Server({[](const QByteArray &request) {
+                    Server::Reply r;
+                    r.receiveNs = r.transmitNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                                                     .count();
+                    return QList {Server::reply(request, r)};
+                }});
+            },
+            Qt::BlockingQueuedConnection);
+        const quint16 port = server->port();
+        // The kernel turns stamping on for everybody a moment after the first socket asks for it (a
+        // running chronyd has long done so): this socket asks before the measurement.
+        QUdpSocket early;
+        QVERIFY(early.bind(QHostAddress::LocalHost, 0));
+        QVERIFY(ReceiveTime::enable(early.socketDescriptor()));
+        QTest::qWait(100);
+        NtpClient client; // on the system clock, as the program is
+        client.setServerPort(port);
+        client.setSampleCount(1);
+        QStringList log;
+        connect(&client, &NtpClient::lineLogged, this, [&log](const QString &line) {
+            log << line;
+            // The query has just gone out: the thread is busy for 250 ms, and the reply waits.
+            if (line.startsWith(QLatin1String("   asking")))
+                QTimer::singleShot(0, [] {
+                    QElapsedTimer busy;
+                    busy.start();
+                    while (busy.elapsed() < 250) { }
+                });
+        });
+
+        client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(log.size() > 4 && !log.last().startsWith(QLatin1Char(' ')));
+        QMetaObject::invokeMethod(
+            &onServerThread, [server] { delete server; }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+        const QRegularExpression best(
+            QStringLiteral(R"(^   best: reply 1 of 1, offset [+-][\d.]+ ms, delay ([\d.]+) ms$)"));
+        const QString line = log.value(log.indexOf(QStringLiteral("   sockets closed")) + 1);
+        const QRegularExpressionMatch match = best.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(log.join('\n')));
+        // On loopback the round trip takes microseconds; a machine short of processor time may still
+        // stamp the reply late (the kernel stamps it when it gets round to delivering it), but never
+        // by the whole time the thread was busy.
+        QVERIFY2(match.captured(1).toDouble() < 125.0, qPrintable(line));
     }
 
     void reportsAServerThatIsNotThere()

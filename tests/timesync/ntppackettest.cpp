@@ -22,9 +22,13 @@ qint64 unixNs(const QDateTime &utc)
 struct Fields
 {
     int leap = 0;
+    int version = 4;
     int mode = 4;
     int stratum = 1;
     QByteArray referenceId = "NIST";
+    quint32 rootDelay = 0; // 16.16 seconds
+    quint32 rootDispersion = 0; // 16.16 seconds
+    quint64 reference = 0;
     quint64 origin = 0;
     quint64 receive = 0;
     quint64 transmit = 0;
@@ -33,9 +37,12 @@ struct Fields
 QByteArray packet(const Fields &f)
 {
     QByteArray bytes(48, '\0');
-    bytes[0] = static_cast<char>(f.leap << 6 | 4 << 3 | f.mode);
+    bytes[0] = static_cast<char>(f.leap << 6 | f.version << 3 | f.mode);
     bytes[1] = static_cast<char>(f.stratum);
+    qToBigEndian<quint32>(f.rootDelay, bytes.data() + 4);
+    qToBigEndian<quint32>(f.rootDispersion, bytes.data() + 8);
     bytes.replace(12, 4, f.referenceId.leftJustified(4, '\0', true));
+    qToBigEndian<quint64>(f.reference, bytes.data() + 16);
     qToBigEndian<quint64>(f.origin, bytes.data() + 24);
     qToBigEndian<quint64>(f.receive, bytes.data() + 32);
     qToBigEndian<quint64>(f.transmit, bytes.data() + 40);
@@ -55,6 +62,10 @@ struct Exchange
         fields.origin = sent;
         fields.receive = NtpPacket::timestampFromUnixNs(t1Ns + 100'000 + 372'100'000);
         fields.transmit = NtpPacket::timestampFromUnixNs(t1Ns + 150'000 + 372'100'000);
+        // Last set from its source 16 s before, 10 ms from it.
+        fields.reference = NtpPacket::timestampFromUnixNs(t1Ns + 372'100'000 - 16'000'000'000);
+        fields.rootDelay = 0x0000'0290; // 10 ms
+        fields.rootDispersion = 0x0000'0148; // 5 ms
     }
 
     qint64 t1;
@@ -211,6 +222,36 @@ private slots:
         QTest::newRow("held 1 ms of a 0.25 ms round trip")
             << with([](Fields &f) { f.transmit = f.receive + (quint64 {1} << 32) / 1000; })
             << Kind::NegativeDelay << false << "the server held the query longer than the round trip took";
+        QTest::newRow("version 0") << with([](Fields &f) { f.version = 0; }) << Kind::BadVersion << false
+                                   << "version 0, where NTP has versions 1 to 4";
+        QTest::newRow("version 5") << with([](Fields &f) { f.version = 5; }) << Kind::BadVersion << false
+                                   << "version 5, where NTP has versions 1 to 4";
+        // 1.0 s of root delay and 1.0 s of dispersion: 1.5 s would still pass, this is 0.5 s over.
+        QTest::newRow("root distance 2 s") << with([](Fields &f) {
+            f.rootDelay = 0x0001'0000;
+            f.rootDispersion = 0x0001'8000;
+        }) << Kind::TooFarFromItsSource << false
+                                           << "root distance 2.000 s, over the 1.500 s a server may be from "
+                                              "its reference clock";
+        QTest::newRow("root dispersion 1.6 s")
+            << with([](Fields &f) { f.rootDispersion = 0x0001'999A; }) << Kind::TooFarFromItsSource << false
+            << "root distance 1.605 s, over the 1.500 s a server may be "
+               "from its reference clock";
+        QTest::newRow("reference time zero")
+            << with([](Fields &f) { f.reference = 0; }) << Kind::BadReferenceTime << false
+            << "the server's reference time is zero: it has never been synchronised";
+        QTest::newRow("reference time after transmit")
+            << with([](Fields &f) { f.reference = f.transmit + (quint64 {1} << 32); })
+            << Kind::BadReferenceTime << false
+            << "the server's reference time is later than its transmit time";
+        QTest::newRow("transmit before receive")
+            << with([](Fields &f) {
+                   const quint64 receive = f.receive;
+                   f.receive = f.transmit;
+                   f.transmit = receive - (quint64 {1} << 32) / 10'000;
+               })
+            << Kind::SentBeforeReceived << false
+            << "the server's transmit time is earlier than its receive time";
     }
     void refusesBadReplies()
     {

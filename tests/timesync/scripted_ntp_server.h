@@ -48,13 +48,20 @@ public:
         int leap = 0;
         int mode = 4;
         quint64 originChange = 0; // xor'ed into the origin: nonzero forges it
+        int version = 4;
+        quint32 rootDispersion = 0x0000'0148; // 16.16 seconds: 5 ms
+        qint64 referenceAgeNs = 16'000'000'000; // before the receive time; zero sends no reference time
     };
     static QByteArray reply(const QByteArray &request, const Reply &r)
     {
         QByteArray bytes(NtpPacket::Length, '\0');
-        bytes[0] = static_cast<char>(r.leap << 6 | 4 << 3 | r.mode);
+        bytes[0] = static_cast<char>(r.leap << 6 | r.version << 3 | r.mode);
         bytes[1] = static_cast<char>(r.stratum);
+        qToBigEndian<quint32>(r.rootDispersion, bytes.data() + 8);
         bytes.replace(12, 4, r.referenceId.leftJustified(4, '\0', true));
+        if (r.referenceAgeNs != 0)
+            qToBigEndian<quint64>(
+                NtpPacket::timestampFromUnixNs(r.receiveNs - r.referenceAgeNs), bytes.data() + 16);
         const quint64 origin
             = request.size() >= NtpPacket::Length ? qFromBigEndian<quint64>(request.constData() + 40) : 0;
         qToBigEndian<quint64>(origin ^ r.originChange, bytes.data() + 24);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -42,6 +43,17 @@ struct TickCounter
     int ticks = 0;
 };
 
+// A server 250 ms ahead of the PC clock at every query.
+QList<QByteArray> serverAheadBy250Ms(const QByteArray &request)
+{
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    ScriptedNtpServer::Reply r;
+    r.receiveNs = r.transmitNs = now + 250'000'000;
+    return {ScriptedNtpServer::reply(request, r)};
+}
+
 } // namespace
 
 // The one synchronisation the windows share: the protocol the operator chose runs from the main
@@ -55,15 +67,7 @@ private slots:
     void preciseSyncFromTheMainWindowStepsTheClock()
     {
         TestEnvironment env;
-        // The server is 250 ms ahead of the PC clock at every query.
-        ScriptedNtpServer server({[](const QByteArray &request) {
-            const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                                   .count();
-            ScriptedNtpServer::Reply r;
-            r.receiveNs = r.transmitNs = now + 250'000'000;
-            return QList<QByteArray> {ScriptedNtpServer::reply(request, r)};
-        }});
+        ScriptedNtpServer server({serverAheadBy250Ms});
         MainWindow *window = loadMainWindow();
         QTest::mouseClick(window->Image3, Qt::LeftButton);
         QTest::mouseClick(window->findChild<QCheckBox *>(QStringLiteral("chkPrecise")), Qt::LeftButton);
@@ -86,9 +90,51 @@ private slots:
         QVERIFY(syncSession().endedInSuccess());
     }
 
+    // The check beside the sync: the same exchange, an offset line at the end, nothing set, and the
+    // sign on the clock icon (amber for 250 ms) with the figures in the icon's tooltip.
+    void checkClockMeasuresAndMarksTheIconWithoutSettingAnything()
+    {
+        TestEnvironment env(QDateTime::currentDateTimeUtc());
+        ScriptedNtpServer server({serverAheadBy250Ms});
+        MainWindow *window = loadMainWindow();
+        auto *sign = window->Image3->findChild<QLabel *>(QStringLiteral("clockHealthSign"));
+        QVERIFY(sign);
+        QVERIFY(!sign->isVisibleTo(window)); // nothing measured: the window looks as it always did
+        QCOMPARE(window->Image3->toolTip(), QStringLiteral("Synchronize Time"));
+        QTest::mouseClick(window->Image3, Qt::LeftButton);
+        NtpClient *ntp = syncSession().ntpClient();
+        ntp->setServerPort(server.port());
+        ntp->setSampleCount(1);
+        window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("checkButton")), Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            syncSession().lastLine().startsWith(QLatin1String("clock checked: offset +25")), 5000);
+        QVERIFY2(syncSession().lastLine().endsWith(QLatin1String(" ms (this clock is behind), not set.")),
+            qPrintable(syncSession().lastLine()));
+        QCOMPARE(shownLog(window->List1).last(), syncSession().lastLine());
+        QVERIFY(env.host().calls.isEmpty());
+        QVERIFY(sign->isVisibleTo(window));
+        QVERIFY2(sign->styleSheet().contains(QLatin1String("#ffb000")), qPrintable(sign->styleSheet()));
+        QVERIFY2(window->Image3->toolTip().startsWith(QLatin1String("Synchronize Time\nLast offset +25")),
+            qPrintable(window->Image3->toolTip()));
+
+        // A second check 12 minutes later gives the drift, in the log and the tooltip.
+        env.clock().advance(12 * 60'000);
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("checkButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(syncSession().lastLine().startsWith(QLatin1String("clock checked:")), 8000);
+        const QStringList lines = syncSession().lines();
+        QVERIFY2(lines.value(lines.size() - 2).startsWith(QLatin1String("   drift ")),
+            qPrintable(lines.join('\n')));
+        QVERIFY2(window->Image3->toolTip().contains(QLatin1String("\nDrift ")),
+            qPrintable(window->Image3->toolTip()));
+        QVERIFY(env.host().calls.isEmpty());
+    }
+
     void theProgramRunsOnWhileTheClockChangeWaitsAndTheLogSaysWhy()
     {
-        TestEnvironment env(QDateTime(QDate(2004, 7, 16), QTime(17, 3, 9), Qt::UTC));
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
         env.host().deferClockAnswers = true;
         ScriptedTimeServer server(
             {{ScriptedTimeServer::send(QByteArray::fromHex("BC17C200")), ScriptedTimeServer::close()}});
@@ -108,14 +154,14 @@ private slots:
         QVERIFY(env.host().answerClockChange(ClockChangeResult::refused(QStringLiteral("not authorised"))));
         QCOMPARE(shownLog(window->List1).mid(7),
             (QStringList {QStringLiteral("      clock not set: not authorised"),
-                QStringLiteral("      the PC clock differs from the server by -143312589 s (whole seconds)"),
+                QStringLiteral("      the PC clock differs from the server by -30 s (whole seconds)"),
                 QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
         QVERIFY(!env.host().clockSetTo);
     }
 
     void anAnswerForAnExchangeStartedOverIsDropped()
     {
-        TestEnvironment env;
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
         env.host().deferClockAnswers = true;
         ScriptedTimeServer server(
             {{ScriptedTimeServer::send(QByteArray::fromHex("BC17C200")), ScriptedTimeServer::close()}});

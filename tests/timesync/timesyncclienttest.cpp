@@ -1,3 +1,4 @@
+#include "large_step_rows.h"
 #include "scripted_time_server.h"
 #include "core_test_environment.h"
 #include "time_server_connection.h"
@@ -12,6 +13,8 @@ namespace {
 using Server = ScriptedTimeServer;
 
 const QByteArray Y2K = QByteArray::fromHex("BC17C200");
+// A PC clock 30 s past the Y2K reply: the exchange sets the clock without asking anybody.
+const QDateTime NearY2K(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC);
 const QString NtpHint
     = QStringLiteral("hint: this server may not offer the Time protocol; try \"Precise (NTP)\"");
 
@@ -44,7 +47,7 @@ class TimeSyncClientTest : public QObject
 private slots:
     void setsTheClockFromAFourByteReply()
     {
-        CoreTestEnvironment env;
+        CoreTestEnvironment env(NearY2K);
         Server server({{Server::send(Y2K), Server::close()}});
         Exchange x(server.port());
         QSignalSpy success(&x.client, &TimeSyncClient::successLogged);
@@ -100,7 +103,10 @@ private slots:
         QFETCH(QStringList, arrivals);
         QFETCH(QStringList, outcome);
         QFETCH(QStringList, calls);
-        CoreTestEnvironment env;
+        // Just before the time the server sends, so that no question is asked.
+        const QDateTime sent = QDateTime::fromString(calls.value(0).mid(8), Qt::ISODate);
+        CoreTestEnvironment env(
+            sent.isValid() ? QDateTime(sent.date(), sent.time(), Qt::UTC).addSecs(-10) : NearY2K);
         Server server({script});
         Exchange x(server.port());
         // A held server goes on once the client has logged what came so far.
@@ -124,7 +130,7 @@ private slots:
 
     void reportsAFailingClockSetterAndWhy()
     {
-        CoreTestEnvironment env(QDateTime(QDate(2004, 7, 16), QTime(17, 3, 9), Qt::UTC));
+        CoreTestEnvironment env(NearY2K);
         env.host().clockSetterSucceeds = false;
         env.host().clockRefusal = QStringLiteral("the system keeps its own time");
         Server server({{Server::send(Y2K), Server::close()}});
@@ -137,7 +143,7 @@ private slots:
         QCOMPARE(x.log.mid(6),
             (QStringList {QStringLiteral("      calling SetSystemTime"),
                 QStringLiteral("      clock not set: the system keeps its own time"),
-                QStringLiteral("      the PC clock differs from the server by -143312589 s (whole seconds)"),
+                QStringLiteral("      the PC clock differs from the server by -30 s (whole seconds)"),
                 QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
         QCOMPARE(success.count(), 0);
@@ -255,7 +261,7 @@ private slots:
 
     void restartDropsTheOldExchange()
     {
-        CoreTestEnvironment env;
+        CoreTestEnvironment env(NearY2K);
         // Both connections wait; the first, already dropped, then answers with a time of its own.
         Server server({{Server::hold(), Server::send(QByteArray::fromHex("E98AF870")), Server::close()},
             {Server::hold(), Server::send(Y2K), Server::close()}});
@@ -279,6 +285,37 @@ private slots:
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
     }
 
+    // A PC clock four years from the server's time: set only with the operator's yes, never by
+    // the automatic sync. The other way round (a flat battery, the PC in 2000) is the same step.
+    void setsTheClockFarOnlyWithTheOperatorsYes_data()
+    {
+        addLargeStepRows(
+            QStringLiteral("   the server is 1658 d 17 h 3 min 9.0 s behind the PC clock: more than 1000 s"),
+            QStringList {QStringLiteral("      calling SetSystemTime"),
+                QStringLiteral("clock synchronized successfully.")},
+            QStringLiteral("settime 2000-01-01T00:00:00"));
+    }
+    void setsTheClockFarOnlyWithTheOperatorsYes()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(bool, yes);
+        QFETCH(QStringList, ending);
+        QFETCH(QStringList, calls);
+        CoreTestEnvironment env(QDateTime(QDate(2004, 7, 16), QTime(17, 3, 9), Qt::UTC));
+        env.host().operatorSays = yes;
+        Server server({{Server::send(Y2K), Server::close()}});
+        Exchange x(server.port());
+
+        x.client.start(
+            QStringLiteral("127.0.0.1"), automatic ? SyncTrigger::Automatic : SyncTrigger::Operator);
+
+        QTRY_COMPARE(x.log.size(), 6 + ending.size());
+        QCOMPARE(x.log.mid(6), ending);
+        QCOMPARE(env.host().calls, calls);
+        if (!automatic)
+            QVERIFY(env.host().questions.value(0).contains(QLatin1String("2000-01-01 00:00:00 UTC")));
+    }
+
     // A manual check against a real RFC 868 server on port 37: set SPARVANE_TIME_SERVER to its
     // address to run it. The clock is never set; the recording host services take the call.
     void synchronisesWithARealTimeServer()
@@ -286,7 +323,7 @@ private slots:
         const QString host = qEnvironmentVariable("SPARVANE_TIME_SERVER");
         if (host.isEmpty())
             QSKIP("SPARVANE_TIME_SERVER is not set");
-        CoreTestEnvironment env;
+        CoreTestEnvironment env(QDateTime::currentDateTimeUtc());
         TimeSyncClient client;
         QCOMPARE(client.serverPort(), 37);
         QStringList log;

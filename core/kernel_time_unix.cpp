@@ -1,0 +1,21 @@
+#include "kernel_time.h"
+
+#include <sys/timex.h>
+
+KernelTimeStatus readKernelTimeStatus()
+{
+    // modes 0 asks and changes nothing, so any user may call it.
+    timex tx {};
+    tx.modes = 0;
+    const int state = ntp_adjtime(&tx);
+    if (state == -1)
+        return {};
+    KernelTimeStatus status;
+    status.known = true;
+    status.synchronised = state != TIME_ERROR && (tx.status & STA_UNSYNC) == 0;
+    if (status.synchronised) {
+        status.estimatedErrorUs = tx.esterror;
+        status.maximumErrorUs = tx.maxerror;
+    }
+    return status;
+}

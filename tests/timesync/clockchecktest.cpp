@@ -1,0 +1,289 @@
+#include "chrony_server.h"
+#include "clock_check.h"
+#include "command_line.h"
+#include "core_test_environment.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+// What `sparvane --check-clock ...` printed and how it ended.
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray errors;
+};
+
+// Runs the program with no display and no window system; under libfaketime with the clock the
+// given seconds off when `offset` is not empty.
+Run program(const QStringList &arguments, const QString &offset = QString())
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    const QString sparvane = QStringLiteral(SPARVANE_PROGRAM);
+    if (offset.isEmpty())
+        process.start(sparvane, arguments);
+    else
+        process.start(QStandardPaths::findExecutable(QStringLiteral("faketime")),
+            QStringList {QStringLiteral("-f"), offset, sparvane} + arguments);
+    Run run;
+    if (!process.waitForFinished(30'000)) {
+        process.kill();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
+QString at(const ChronyServer &chrony)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(chrony.port());
+}
+
+} // namespace
+
+class ClockCheckTest : public QObject
+{
+    Q_OBJECT
+
+    ChronyServer chrony_;
+
+private slots:
+    void initTestCase()
+    {
+        if (ChronyServer::program().isEmpty())
+            QFAIL("chronyd is not installed (Debian package chrony)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty(),
+            "faketime is not installed (Debian package faketime)");
+        QVERIFY2(chrony_.start(), qPrintable(chrony_.error()));
+    }
+
+    void readsTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("defaults") << QStringList {"--check-clock"} << "time.nist.gov" << 123 << 4 << 100.0
+                                  << false;
+        QTest::newRow("everything") << QStringList {"--check-clock", "pool.example:1123", "--samples", "2",
+            "--tolerance", "20.5", "--json"}
+                                    << "pool.example" << 1123 << 2 << 20.5 << true;
+        QTest::newRow("IPv6 with a port")
+            << QStringList {"--json", "--check-clock", "[::1]:4123"} << "::1" << 4123 << 4 << 100.0 << true;
+        QTest::newRow("IPv6 alone") << QStringList {"--check-clock", "::1"} << "::1" << 123 << 4 << 100.0
+                                    << false;
+    }
+    void readsTheCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, server);
+        QFETCH(int, port);
+        QFETCH(int, samples);
+        QFETCH(double, tolerance);
+        QFETCH(bool, json);
+        const CommandLine line = parseCommandLine(arguments);
+        QCOMPARE(line.action, CommandLine::Action::CheckClock);
+        QCOMPARE(line.server, server);
+        QCOMPARE(line.port, port);
+        QCOMPARE(line.samples, samples);
+        QCOMPARE(line.toleranceMs, tolerance);
+        QCOMPARE(line.json, json);
+    }
+
+    void wordsWhatTheSystemSays_data()
+    {
+        QTest::addColumn<int>("kernel"); // -1 unknown, 0 not synchronised, 1 synchronised
+        QTest::addColumn<int>("timedated"); // -1 no answer, 0 network time off, 1 on and synchronised
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("synchronized"); // as JSON
+        QTest::addColumn<QString>("estimatedError"); // as JSON
+        QTest::newRow("chrony keeps it") << 1 << 1
+                                         << "The system keeps its own time: the kernel says the clock is "
+                                            "synchronised by a time service (estimated error 0.5 ms); "
+                                            "systemd-timedated has network time on, synchronised."
+                                         << "true"
+                                         << "0.512";
+        QTest::newRow("nobody keeps it")
+            << 0 << 0
+            << "The system does not keep its own time: the kernel says the clock is "
+               "not synchronised; systemd-timedated has network time off, not "
+               "synchronised."
+            << "false"
+            << "null";
+        QTest::newRow("nobody to ask")
+            << -1 << -1
+            << "Whether the system keeps its own time is unknown: the kernel's view is "
+               "unknown; systemd-timedated did not answer."
+            << "null"
+            << "null";
+    }
+    void wordsWhatTheSystemSays()
+    {
+        QFETCH(int, kernel);
+        QFETCH(int, timedated);
+        QFETCH(QString, line);
+        QFETCH(QString, synchronized);
+        QFETCH(QString, estimatedError);
+        ClockCheck::SystemView system;
+        if (kernel >= 0)
+            system.kernelSynchronised = kernel == 1;
+        if (kernel == 1)
+            system.kernelEstimatedErrorMs = 0.512;
+        if (timedated >= 0)
+            system.networkTimeOn = system.networkTimeSynchronised = timedated == 1;
+        const ClockCheck::Request request {QStringLiteral("time.nist.gov"), 123, 4, 100, false};
+        NtpPacket::Sample best {372'100'000, 31'000'000, 1, 0};
+        QCOMPARE(ClockCheck::text(request, best, 4, system),
+            QStringLiteral(
+                "time.nist.gov: offset +372.1 ms (this clock is behind), delay 31.0 ms, stratum 1, "
+                "4 samples\n")
+                + line + QStringLiteral("\nOutside the tolerance of 100 ms.\n"));
+        const QString json = ClockCheck::json(request, best, 4, system);
+        QVERIFY2(json.contains(QStringLiteral("\"system_synchronized\":") + synchronized), qPrintable(json));
+        QVERIFY2(json.contains(QStringLiteral("\"system_estimated_error_ms\":") + estimatedError),
+            qPrintable(json));
+    }
+
+    // Measures against chronyd, which serves this very clock, and sets nothing: the recording host
+    // services would have written down any change.
+    void measuresWithoutSettingAnything()
+    {
+        CoreTestEnvironment env;
+        QString out, errors;
+        QTextStream outStream(&out), errorStream(&errors);
+        const int status = ClockCheck::run(
+            {QStringLiteral("127.0.0.1"), chrony_.port(), 1, 100, false}, outStream, errorStream);
+        QCOMPARE(status, 0);
+        const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(
+            QRegularExpression(
+                QStringLiteral(
+                    R"(^127\.0\.0\.1: offset [+-]\d+\.\d ms \(this clock is (behind|ahead)\), delay \d+\.\d ms, stratum 8, 1 sample$)"))
+                .match(lines.at(0))
+                .hasMatch(),
+            qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).contains(QLatin1String(" its own time")), qPrintable(lines.at(1)));
+        QCOMPARE(lines.at(2), QStringLiteral("Within the tolerance of 100 ms."));
+        QVERIFY(env.host().calls.isEmpty());
+    }
+
+    // The exit status says the verdict: 0 within the tolerance, 1 outside it.
+    void measuresAClock372MsBehind_data()
+    {
+        QTest::addColumn<QString>("tolerance");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("within");
+        QTest::newRow("tolerance 100 ms") << "100" << 1 << false;
+        QTest::newRow("tolerance 500 ms") << "500" << 0 << true;
+    }
+    void measuresAClock372MsBehind()
+    {
+        QFETCH(QString, tolerance);
+        QFETCH(int, status);
+        QFETCH(bool, within);
+        const Run run = program(
+            {QStringLiteral("--check-clock"), at(chrony_), QStringLiteral("--samples"), QStringLiteral("1"),
+                QStringLiteral("--tolerance"), tolerance, QStringLiteral("--json")},
+            QStringLiteral("-0.3721"));
+        QVERIFY2(run.status == status, run.errors.constData());
+        const QJsonObject object = QJsonDocument::fromJson(run.out).object();
+        QStringList keys = object.keys();
+        keys.sort();
+        QCOMPARE(keys,
+            (QStringList {"delay_ms", "offset_ms", "samples", "server", "stratum",
+                "system_estimated_error_ms", "system_synchronized", "tolerance_ms", "within_tolerance"}));
+        QCOMPARE(object.value("server").toString(), QStringLiteral("127.0.0.1"));
+        const double offset = object.value("offset_ms").toDouble();
+        QVERIFY2(std::abs(offset - 372.1) < 1.0, run.out.constData());
+        QVERIFY(object.value("delay_ms").toDouble() >= 0);
+        QCOMPARE(object.value("stratum").toInt(), 8);
+        QCOMPARE(object.value("samples").toInt(), 1);
+        QCOMPARE(object.value("tolerance_ms").toDouble(), tolerance.toDouble());
+        QCOMPARE(object.value("within_tolerance").toBool(), within);
+        QVERIFY(object.value("system_synchronized").isBool() || object.value("system_synchronized").isNull());
+        QVERIFY(object.value("system_estimated_error_ms").isDouble()
+            || object.value("system_estimated_error_ms").isNull());
+    }
+
+    void printsOneLineForTheMeasurement()
+    {
+        const Run run = program(
+            {QStringLiteral("--check-clock"), at(chrony_), QStringLiteral("--samples"), QStringLiteral("1")},
+            QStringLiteral("-0.3721"));
+        QCOMPARE(run.status, 1);
+        const QList<QByteArray> lines = run.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(
+            QRegularExpression(
+                QStringLiteral(
+                    R"(^127\.0\.0\.1: offset \+372\.\d ms \(this clock is behind\), delay \d+\.\d ms, stratum 8, 1 sample$)"))
+                .match(QString::fromUtf8(lines.at(0)))
+                .hasMatch(),
+            lines.at(0).constData());
+        QCOMPARE(lines.at(2), QByteArray("Outside the tolerance of 100 ms."));
+    }
+
+    void saysSoWhenNoUsableReplyCame()
+    {
+        quint16 closedPort = 0;
+        {
+            QUdpSocket probe;
+            probe.bind(QHostAddress::LocalHost, 0);
+            closedPort = probe.localPort();
+        }
+        const Run run
+            = program({QStringLiteral("--check-clock"), QStringLiteral("127.0.0.1:%1").arg(closedPort),
+                QStringLiteral("--samples"), QStringLiteral("1"), QStringLiteral("--json")});
+        QCOMPARE(run.status, 3);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.errors.contains("sparvane: no usable reply from 127.0.0.1"), run.errors.constData());
+    }
+
+    void refusesBadUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("mistake");
+        QTest::newRow("no samples") << QStringList {"--check-clock", "--samples", "0"}
+                                    << QByteArray("invalid number of samples '0' (1 to 64)");
+        QTest::newRow("samples not a number") << QStringList {"--check-clock", "--samples", "four"}
+                                              << QByteArray("invalid number of samples 'four' (1 to 64)");
+        QTest::newRow("negative tolerance") << QStringList {"--check-clock", "--tolerance", "-1"}
+                                            << QByteArray("invalid tolerance '-1' (milliseconds, 0 or more)");
+        QTest::newRow("missing value") << QStringList {"--check-clock", "--tolerance"}
+                                       << QByteArray("option '--tolerance' requires an argument");
+        QTest::newRow("port out of range") << QStringList {"--check-clock",
+            "host:70000"} << QByteArray("invalid server 'host:70000' (SERVER or SERVER:PORT)");
+        QTest::newRow("two servers") << QStringList {"--check-clock", "a", "b"}
+                                     << QByteArray("extra operand 'b'");
+        QTest::newRow("unknown option")
+            << QStringList {"--check-clock", "--set"} << QByteArray("unrecognized option '--set'");
+    }
+    void refusesBadUsage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, mistake);
+        const Run run = program(arguments);
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.errors, "sparvane: " + mistake + "\nTry 'sparvane --help' for more information.\n");
+    }
+};
+
+QTEST_GUILESS_MAIN(ClockCheckTest)
+#include "clockchecktest.moc"

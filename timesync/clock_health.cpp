@@ -1,0 +1,133 @@
+#include "clock_health.h"
+
+#include <QSettings>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+const QString OffsetKey = QStringLiteral("clock/lastOffsetMs");
+const QString MeasuredKey = QStringLiteral("clock/lastMeasuredAt");
+const QString BaseOffsetKey = QStringLiteral("clock/driftBaseOffsetMs");
+const QString BaseAtKey = QStringLiteral("clock/driftBaseAt");
+const QString DriftKey = QStringLiteral("clock/driftMsPerHour");
+const QString CheckMinutesKey = QStringLiteral("clock/checkMinutes");
+
+QSettings settings()
+{
+    return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
+}
+
+QString signedMs(double ms)
+{
+    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(std::fabs(ms), 'f', 1);
+}
+
+} // namespace
+
+ClockHealth::ClockHealth(QObject *parent)
+    : QObject(parent)
+    , periodic_(new QTimer(this))
+{
+    connect(periodic_, &QTimer::timeout, this, &ClockHealth::checkDue);
+}
+
+std::optional<double> ClockHealth::checked(std::int64_t offsetNs, const QDateTime &at)
+{
+    std::optional<double> drift;
+    const double offsetMs = double(offsetNs) / 1e6;
+    QSettings s = settings();
+    s.setValue(OffsetKey, offsetMs);
+    s.setValue(MeasuredKey, at.toUTC());
+    const QDateTime baseAt = s.value(BaseAtKey).toDateTime();
+    if (!baseAt.isValid()) {
+        s.setValue(BaseOffsetKey, offsetMs);
+        s.setValue(BaseAtKey, at.toUTC());
+    } else if (baseAt.secsTo(at) >= DriftAfterSecs) {
+        const double hours = double(baseAt.msecsTo(at)) / 3'600'000.0;
+        drift = (offsetMs - s.value(BaseOffsetKey).toDouble()) / hours;
+        s.setValue(DriftKey, *drift);
+    }
+    emit changed();
+    return drift;
+}
+
+void ClockHealth::stepped(const QDateTime &at)
+{
+    QSettings s = settings();
+    s.setValue(OffsetKey, 0.0);
+    s.setValue(MeasuredKey, at.toUTC());
+    // A step starts the drift afresh; the last figure stays until a new one is measured.
+    s.setValue(BaseOffsetKey, 0.0);
+    s.setValue(BaseAtKey, at.toUTC());
+    emit changed();
+}
+
+std::optional<double> ClockHealth::lastOffsetMs() const
+{
+    const QVariant value = settings().value(OffsetKey);
+    return value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+std::optional<double> ClockHealth::driftMsPerHour() const
+{
+    const QVariant value = settings().value(DriftKey);
+    return value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+ClockHealth::Sign ClockHealth::sign(const QDateTime &now) const
+{
+    const std::optional<double> offset = lastOffsetMs();
+    if (!offset)
+        return Sign::None;
+    const QDateTime at = settings().value(MeasuredKey).toDateTime();
+    if (!at.isValid() || at.secsTo(now) > StaleAfterSecs || at.secsTo(now) < 0)
+        return Sign::Unknown;
+    const double magnitude = std::fabs(*offset);
+    return magnitude <= GoodMs ? Sign::Good : magnitude <= FairMs ? Sign::Fair : Sign::Poor;
+}
+
+QString ClockHealth::summary(const QDateTime &now, const std::optional<bool> &systemKeepsTime,
+    const std::optional<double> &kernelErrorMs) const
+{
+    QStringList lines;
+    if (const std::optional<double> offset = lastOffsetMs()) {
+        const QDateTime at = settings().value(MeasuredKey).toDateTime().toUTC();
+        lines << QStringLiteral("Last offset %1 ms (%2), measured %3 UTC%4")
+                     .arg(signedMs(*offset),
+                         *offset < 0 ? QStringLiteral("the clock was ahead")
+                                     : QStringLiteral("the clock was behind"),
+                         at.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                         sign(now) == Sign::Unknown ? QStringLiteral(", too long ago to go by") : QString());
+    } else {
+        lines << QStringLiteral("Not measured yet");
+    }
+    if (const std::optional<double> drift = driftMsPerHour())
+        lines << QStringLiteral("Drift %1 ms per hour").arg(signedMs(*drift));
+    if (systemKeepsTime) {
+        QString system = *systemKeepsTime ? QStringLiteral("The system keeps its own time")
+                                          : QStringLiteral("The system does not keep its own time");
+        if (*systemKeepsTime && kernelErrorMs)
+            system += QStringLiteral(" (the kernel estimates its error at %1 ms)")
+                          .arg(QString::number(*kernelErrorMs, 'f', 1));
+        lines << system;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+int ClockHealth::checkMinutes()
+{
+    const int minutes = settings().value(CheckMinutesKey, 0).toInt();
+    return minutes <= 0 ? 0 : std::max(minutes, ShortestCheckMinutes);
+}
+
+void ClockHealth::followCheckSetting()
+{
+    const int minutes = checkMinutes();
+    if (minutes == 0) {
+        periodic_->stop();
+        return;
+    }
+    periodic_->start(minutes * 60'000);
+}
