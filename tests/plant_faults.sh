@@ -47,6 +47,18 @@ fault "deleting the selected record" logbook/contacts_store.cpp \
     '"DELETE FROM Contacts WHERE rowid = (SELECT rowid FROM Contacts WHERE Name = ?2 COLLATE BINARY ORDER BY rowid LIMIT 1) AND ?1 IS NOT NULL"' \
     'contactsstoretest|logbookwindowtest'
 
+# The same in the window: Delete hands the store the chosen call sign, not the chosen record.
+fault "deleting the selected record, window" logbook/log_book.cpp \
+    'deleted = store_.remove(*record);' \
+    'deleted = store_.deleteFirstMatch(record->callSign);' \
+    'logbookwindowtest'
+
+# Labels left over the controls they were made after: "UTC Time:" takes the Auto Time Sync box's clicks.
+fault "controls above labels" app/forms.cpp \
+    'raiseInputControls(form);' \
+    'static_cast<void>(form);' \
+    'windowcontrolstest'
+
 # The beacon schedule read by UTC's minute instead of the PC's local one.
 fault "schedule key in UTC" beacons/schedule.cpp \
     'return moment.toLocalTime().time().toString(QStringLiteral("mm:ss"));' \
@@ -72,12 +84,20 @@ src=$work/src
 build=$work/build
 jobs=$(nproc)
 
-# The sources as they are now, committed or not (ignored files left out).
+# The sources as they are now, committed or not (ignored files left out). Only files that differ
+# from the copy's are replaced, so a build kept from an earlier run rebuilds exactly what changed.
 echo "== copying the sources to $src"
-rm -rf "$src"
-mkdir -p "$src"
+stage=$work/stage
+rm -rf "$stage"
+mkdir -p "$stage" "$src"
 git -C "$root" ls-files -z --cached --others --exclude-standard \
-    | (cd "$root" && tar --null --files-from=- -cf -) | tar -C "$src" -xf -
+    | (cd "$root" && tar --null --files-from=- -cf -) | tar -C "$stage" -xf -
+(cd "$stage" && find . -type f -print0) | while IFS= read -r -d '' file; do
+    if ! cmp -s "$stage/$file" "$src/$file"; then
+        mkdir -p "$(dirname "$src/$file")"
+        cp "$stage/$file" "$src/$file"
+    fi
+done
 
 # Builds what a pattern's tests need (each test is built by the target of its name), or everything
 # for --full.
@@ -131,12 +151,14 @@ for entry in "${faults[@]}"; do
     IFS=$'\x1f' read -r name file find replace tests <<<"$entry"
     selected "$name" || continue
     echo "== planting: $name ($file)"
+    cp "$src/$file" "$work/unplanted"
     if ! FIND="$find" REPLACE="$replace" perl -0pi -e '
             my $n = () = /\Q$ENV{FIND}\E/g;
             die "the text to replace occurs $n times, not once\n" if $n != 1;
             s/\Q$ENV{FIND}\E/$ENV{REPLACE}/;' "$src/$file"; then
         results+=("NOT PLANTED  $name: $file has changed; update its entry")
         survived=$((survived + 1))
+        cp "$work/unplanted" "$src/$file"
         continue
     fi
     if ! build_copy "$tests"; then
@@ -149,7 +171,8 @@ for entry in "${faults[@]}"; do
         failed=$(grep -E '^\s*[0-9]+ - ' "$work/ctest.log" | sed -E 's/^\s*[0-9]+ - ([^ ]+).*/\1/' | sort -u | tr '\n' ' ')
         results+=("caught       $name: ${failed}")
     fi
-    cp "$root/$file" "$src/$file"
+    # Copied back, not moved: the file is newer than the faulty build, which is rebuilt next time.
+    cp "$work/unplanted" "$src/$file"
 done
 
 echo
