@@ -235,6 +235,7 @@ void WindowAccessibilityTest::mainWindowControls_data()
     addRow("List1", QAccessible::List, "Synchronization log", false);
     addRow("Command6", QAccessible::Button, "Close the synchronization panel", false, true);
     addRow("Command5", QAccessible::Button, "Synchronize Time", false, true);
+    addRow("checkButton", QAccessible::Button, "Check Clock", false, true);
     addRow("Command4", QAccessible::Button, QString(), false);
     addRow("Image1", QAccessible::Client, QString(), false);
 }
@@ -355,7 +356,7 @@ void WindowAccessibilityTest::tabVisitsOnlyControlsOnScreenInReadingOrder()
 
     QTest::keyClick(main_->Image3, Qt::Key_Space);
     QVERIFY(main_->width() > 400);
-    const QStringList panel {"Combo1", "List1", "chkPrecise", "Command6", "Command5", "Label7"};
+    const QStringList panel {"Combo1", "List1", "chkPrecise", "checkButton", "Command6", "Command5", "Label7"};
     QCOMPARE(tabChain(main_), leftColumn + panel);
     for (const QString &name : tabChain(main_))
         QVERIFY2(onScreen(main_, main_->findChild<QWidget *>(name)), qPrintable(name));
