@@ -6,6 +6,7 @@
 #include "controls.h"
 #include "data_places.h"
 #include "lookup_address.h"
+#include "propagation_map.h"
 #include "schedule.h"
 #include "sync_session.h"
 #include "wall_clock.h"
@@ -66,6 +67,9 @@ BeaconMonitor::BeaconMonitor()
 
     // Lowest first: the background, the map, then everything that lies on the map.
     buildMap();
+    // The sun, home and the path lie on the map and under every label.
+    propagationMap_ = new PropagationMap(this, Image1->geometry(), twipsRect(90, 75, 0, 0).topLeft());
+    propagationMap_->stackUnder(beaconLabels.first());
     buildStatusArea();
     buildBandArea();
     buildHiddenControls();
@@ -198,6 +202,7 @@ void BeaconMonitor::Form_Load()
     centreOnScreen(this);
     Label2->setText(QStringLiteral("Select Beacons to track below."));
     Command1->setFocus();
+    propagationMap_->refresh();
 }
 
 void BeaconMonitor::Form_QueryUnload()
@@ -215,18 +220,23 @@ void BeaconMonitor::stop_blinky()
 {
     for (QLabel *label : std::as_const(beaconLabels))
         setBeaconLook(label, false);
+    propagationMap_->showBeacon(std::nullopt);
 }
 
 void BeaconMonitor::Timer2_Timer()
 {
     const QString dueCall = Label3->text();
+    std::optional<int> marked;
     for (qsizetype i = 0; i < beaconLabels.size(); ++i) {
         const Beacon &beacon = beacons().at(i);
         const bool transmitting = dueCall == beacon.callSign;
-        if (transmitting)
+        if (transmitting) {
             Label6->setText(beacon.location);
+            marked = int(i);
+        }
         setBeaconLook(beaconLabels.at(i), transmitting);
     }
+    propagationMap_->showBeacon(marked);
 }
 
 void BeaconMonitor::Timer1_Timer()

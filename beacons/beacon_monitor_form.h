@@ -9,6 +9,7 @@
 class ClickableLabel;
 class QCheckBox;
 class QLabel;
+class PropagationMap;
 class QListWidget;
 class QPushButton;
 class QTimer;
@@ -96,6 +97,7 @@ private:
     void endHold();
 
     BeaconTracker *tracker_ = nullptr;
+    PropagationMap *propagationMap_ = nullptr;
     const ClockFormat clockFormat_;
     QList<QPushButton *> bandButtons_;
     QList<QCheckBox *> bandChecks_;
