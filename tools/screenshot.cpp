@@ -11,6 +11,7 @@
 #include "main_window.h"
 #include "map_window.h"
 #include "recording_host_services.h"
+#include "wall_clock_timer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,7 +81,7 @@ int main(int argc, char *argv[])
     // The monitor's map in northern winter and summer, with home set in Locatron and a beacon on
     // the air: the night side, the sun, home and the path, at a fixed moment.
     QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
-        .setValue(QStringLiteral("home"), QStringLiteral("FN31pr"));
+        .setValue(QStringLiteral("home"), QStringLiteral("JO65ha"));
     for (const auto &[moment, call, label] :
         {std::tuple {QDateTime(QDate(2026, 12, 21), QTime(21, 0), Qt::UTC), "VK6RBP", "winter"},
             std::tuple {QDateTime(QDate(2026, 6, 21), QTime(9, 0), Qt::UTC), "JA2IGY", "summer"}}) {
@@ -90,6 +91,10 @@ int main(int argc, char *argv[])
             return 1;
         monitor->show();
         monitor->Command2->click();
+        // One schedule check for the UTC time, then it stays still, so that the chosen beacon
+        // keeps its mark.
+        monitor->Timer1_Timer();
+        monitor->Timer1->stop();
         monitor->Label3->setText(QString::fromLatin1(call));
         monitor->Timer2_Timer();
         ok &= save(monitor, out, BeaconMonitor::Name + QStringLiteral("-") + QLatin1String(label));
