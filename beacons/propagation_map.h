@@ -7,7 +7,9 @@
 
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QPolygonF>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -49,12 +51,18 @@ protected:
 private:
     void readHome();
     void settingsChanged();
-    void updatePath();
+    // Works out the path and its line again; returns where the old and the new path lie.
+    QRegion updatePath();
+    [[nodiscard]] QRegion sunMark() const;
+    // The shading with the path and the marks drawn on it, at the shading's scale.
+    [[nodiscard]] QImage composed() const;
     void watchSettings();
 
+    QPixmap map_;
     std::optional<WorldMapProjection> projection_;
     SunPosition sun_;
     QImage shading_;
+    QImage composed_; // null when something on it changed since it was drawn
     std::optional<GeoPoint> home_;
     std::optional<int> beacon_;
     QList<QPolygonF> path_;
