@@ -8,6 +8,7 @@
 #include "data_places.h"
 #include "lookup_address.h"
 #include "monitor_rig.h"
+#include "propagation_map.h"
 #include "schedule.h"
 #include "sync_session.h"
 #include "wall_clock.h"
@@ -70,6 +71,9 @@ BeaconMonitor::BeaconMonitor()
 
     // Lowest first: the background, the map, then everything that lies on the map.
     buildMap();
+    // The sun, home and the path lie on the map and under every label.
+    propagationMap_ = new PropagationMap(this, Image1->geometry(), twipsRect(90, 75, 0, 0).topLeft());
+    propagationMap_->stackUnder(beaconLabels.first());
     buildStatusArea();
     buildBandArea();
     buildHiddenControls();
@@ -204,6 +208,7 @@ void BeaconMonitor::Form_Load()
     centreOnScreen(this);
     Label2->setText(QStringLiteral("Select Beacons to track below."));
     accessibility::parkFocus(this);
+    propagationMap_->refresh();
 }
 
 void BeaconMonitor::Form_QueryUnload()
@@ -223,6 +228,7 @@ void BeaconMonitor::stop_blinky()
     markedCall_.clear();
     for (QLabel *label : std::as_const(beaconLabels))
         setBeaconLook(label, false);
+    propagationMap_->showBeacon(std::nullopt);
 }
 
 void BeaconMonitor::Timer2_Timer()
@@ -231,6 +237,7 @@ void BeaconMonitor::Timer2_Timer()
         return;
     const QString dueCall = Label3->text();
     markedCall_.clear();
+    std::optional<int> marked;
     for (qsizetype i = 0; i < beaconLabels.size(); ++i) {
         const Beacon &beacon = beacons().at(i);
         const bool transmitting = dueCall == beacon.callSign;
@@ -238,9 +245,11 @@ void BeaconMonitor::Timer2_Timer()
             Label6->setText(beacon.location);
             markedCall_ = dueCall;
             nameOnAir(beacon);
+            marked = int(i);
         }
         setBeaconLook(beaconLabels.at(i), transmitting);
     }
+    propagationMap_->showBeacon(marked);
 }
 
 void BeaconMonitor::Timer1_Timer()

@@ -11,6 +11,7 @@ class ClickableLabel;
 class MonitorRig;
 class QCheckBox;
 class QLabel;
+class PropagationMap;
 class QListWidget;
 class QPushButton;
 class QTimer;
@@ -110,6 +111,7 @@ private:
 
     BeaconTracker *tracker_ = nullptr;
     MonitorRig *rig_ = nullptr;
+    PropagationMap *propagationMap_ = nullptr;
     const ClockFormat clockFormat_;
     QList<QPushButton *> bandButtons_;
     QList<QCheckBox *> bandChecks_;

@@ -14,20 +14,12 @@ const QColor PathColour(0xFF, 0x80, 0x00);
 // A point every 100 km keeps the drawn curve within a fraction of a pixel of the geodesic.
 constexpr double PathStepKm = 100.0;
 
-std::optional<WorldMapProjection> mapProjection()
-{
-    QFile file(QStringLiteral(":/locatron/world_map.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return WorldMapProjection::fromJson(file.readAll());
-}
-
 } // namespace
 
 WorldMapView::WorldMapView(QWidget *parent)
     : QWidget(parent)
     , map_(picture(QStringLiteral(":/locatron/world_map.png")))
-    , projection_(mapProjection())
+    , projection_(WorldMapProjection::fromFile(QStringLiteral(":/locatron/world_map.json")))
 {
     setFixedSize(map_.size());
 }

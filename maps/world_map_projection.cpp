@@ -1,5 +1,6 @@
 #include "world_map_projection.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -13,6 +14,16 @@ constexpr double Radian = std::numbers::pi / 180.0;
 double millerLatitude(double lat)
 {
     return 1.25 * std::log(std::tan(std::numbers::pi / 4 + 0.4 * lat * Radian)) / Radian;
+}
+
+double latitudeFromMiller(double miller)
+{
+    return 2.5 * (std::atan(std::exp(0.8 * miller * Radian)) - std::numbers::pi / 4) / Radian;
+}
+
+double WorldMapProjection::latitudeAt(double y) const
+{
+    return latitudeFromMiller((y0 - y) / ky);
 }
 
 QPointF WorldMapProjection::project(double lon, double lat) const
@@ -34,4 +45,12 @@ std::optional<WorldMapProjection> WorldMapProjection::fromJson(const QByteArray 
     p.ky = o.value(QStringLiteral("ky")).toDouble();
     p.y0 = o.value(QStringLiteral("y0")).toDouble();
     return p;
+}
+
+std::optional<WorldMapProjection> WorldMapProjection::fromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return fromJson(file.readAll());
 }

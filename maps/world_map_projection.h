@@ -17,12 +17,20 @@ struct WorldMapProjection
 
     // Picture position of a point in degrees (east and north positive), longitude taken as given.
     [[nodiscard]] QPointF project(double lon, double lat) const;
+    // The longitude and latitude at a picture position, the inverse of project(); longitude as
+    // the picture's column gives it, not brought into [-180, 180).
+    [[nodiscard]] double longitudeAt(double x) const { return (x - x0) / kx; }
+    [[nodiscard]] double latitudeAt(double y) const;
     // Pixels from one copy of the world to the next.
     [[nodiscard]] double worldWidth() const { return 360.0 * kx; }
 
     // Reads the generator's JSON ("projection": "miller", "kx", "x0", "ky", "y0"); nothing if incomplete.
     [[nodiscard]] static std::optional<WorldMapProjection> fromJson(const QByteArray &json);
+    // The same from a file or resource; nothing if it cannot be read.
+    [[nodiscard]] static std::optional<WorldMapProjection> fromFile(const QString &path);
 };
 
 // Miller's latitude scale in degrees: 1.25 ln tan(45° + 0.4 lat).
 [[nodiscard]] double millerLatitude(double lat);
+// The latitude in degrees whose Miller scale value is `miller` degrees.
+[[nodiscard]] double latitudeFromMiller(double miller);

@@ -6,6 +6,7 @@
 #include "clock_health.h"
 #include "controls.h"
 #include "credits_window.h"
+#include "fixed_clock.h"
 #include "locatron_window.h"
 #include "log_book.h"
 #include "main_window.h"
@@ -19,6 +20,7 @@
 #include "rig_settings_dialog.h"
 #include "sync_session.h"
 #include "wall_clock.h"
+#include "wall_clock_timer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -153,6 +155,31 @@ int main(int argc, char *argv[])
         }
     }
     forms.reset();
+
+    // The monitor's map in northern winter and summer, with home set in Locatron and a beacon on
+    // the air: the night side, the sun, home and the path, at a fixed moment.
+    QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
+        .setValue(QStringLiteral("home"), QStringLiteral("JO65ha"));
+    for (const auto &[moment, call, label] :
+        {std::tuple {QDateTime(QDate(2026, 12, 21), QTime(21, 0), Qt::UTC), "VK6RBP", "winter"},
+            std::tuple {QDateTime(QDate(2026, 6, 21), QTime(9, 0), Qt::UTC), "JA2IGY", "summer"}}) {
+        setWallClock(std::make_unique<FixedClock>(moment));
+        auto *monitor = qobject_cast<BeaconMonitor *>(forms.Load(BeaconMonitor::Name));
+        if (!monitor)
+            return 1;
+        monitor->show();
+        monitor->Command2->click();
+        // One schedule check for the UTC time, then it stays still, so that the chosen beacon
+        // keeps its mark.
+        monitor->Timer1_Timer();
+        monitor->Timer1->stop();
+        monitor->Label3->setText(QString::fromLatin1(call));
+        monitor->Timer2_Timer();
+        ok &= save(monitor, out, BeaconMonitor::Name + QStringLiteral("-") + QLatin1String(label));
+        forms.reset();
+    }
+    QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron")).remove(QStringLiteral("home"));
+    setWallClock(nullptr);
 
     // Locatron, a program of its own: a path from home, then a target with a typing slip.
     LocatronWindow locatron;

@@ -286,6 +286,32 @@ void measureClockAlone(const Display &display, int settleSeconds, int cpuSeconds
     }
 }
 
+// The monitor with its propagation map (home set, the path drawn to each beacon, the shading once a
+// minute) beside the same monitor with the map as before, at the same time: CPU over cpuSeconds.
+void measureMapCpu(const Display &display, int settleSeconds, int cpuSeconds, Figures &figures)
+{
+    QProcess withMap, plain;
+    for (const auto &[process, flag] :
+        {std::pair {&withMap, "--map-home"}, std::pair {&plain, "--plain-map"}}) {
+        process->setStandardOutputFile(QProcess::nullDevice());
+        startOn(*process, display, program("live_probe"),
+            {QString::number(settleSeconds), QString::number(cpuSeconds + 5), QLatin1String(flag)});
+    }
+    QEventLoop loop;
+    CpuSpan cpu;
+    QTimer::singleShot(settleSeconds * 1000, &loop, [&] { cpu.begin({&withMap, &plain}); });
+    QTimer::singleShot((settleSeconds + cpuSeconds) * 1000, &loop, [&] {
+        store(figures, "map_cpu_ms", cpu.msOf(withMap));
+        store(figures, "plain_map_cpu_ms", cpu.msOf(plain));
+        loop.quit();
+    });
+    loop.exec();
+    for (QProcess *process : {&withMap, &plain}) {
+        process->kill();
+        process->waitForFinished();
+    }
+}
+
 // The beacon mark under load: the program tracking a band while a busy loop runs on every core, beside
 // a bare timer under the same load. Samples are kept as "loaded_<key>".
 void measureUnderLoad(const Display &display, int settleSeconds, int timingSeconds, SampleSets &samples)
@@ -422,6 +448,11 @@ int main(int argc, char *argv[])
         stderr, "live run (%d s), then the main window alone (%d s)...\n", 5 + timingSeconds, 5 + cpuSeconds);
     measureLiveRun(display, 5, timingSeconds, cpuSeconds, figures, samples);
     measureClockAlone(display, 5, cpuSeconds, figures);
+    std::fprintf(
+        stderr, "the monitor's map with and without the sun and the path (%d s)...\n", 5 + cpuSeconds);
+    measureMapCpu(display, 5, cpuSeconds, figures);
+    runToEnd(program("shading_benchmark"), {QString::number(quick ? 20 : 60)}, offscreen, figures, samples,
+        60'000);
     std::fprintf(stderr, "beacon marking with every core busy (%d s)...\n", 5 + timingSeconds);
     measureUnderLoad(display, 5, timingSeconds, samples);
     std::fprintf(stderr, "clock synchronisation...\n");
@@ -482,6 +513,15 @@ int main(int argc, char *argv[])
         QStringLiteral("xclock -update 1"), QStringLiteral("<= 1.0x"), atMost(1.0));
     table.row(QStringLiteral("  the same"), find(figures, "idle_clock_cpu_ms"), QStringLiteral("ms"),
         find(figures, "idle_bare_clock_cpu_ms"), QStringLiteral("a Qt label set each second"), QString());
+    table.row(QStringLiteral("CPU over %1 s: monitor with the grey line and path").arg(cpuSeconds),
+        find(figures, "map_cpu_ms"), QStringLiteral("ms"), find(figures, "plain_map_cpu_ms"),
+        QStringLiteral("same monitor, plain map"), QStringLiteral("<= 1.05x"), atMost(1.05));
+    table.row(QStringLiteral("Map night shading recomputed (median)"), find(figures, "shading_ms"),
+        QStringLiteral("ms"), find(figures, "shading_ref_ms"), QStringLiteral("bare map drawn once"),
+        QStringLiteral("< 20 ms"), under(20));
+    table.row(QStringLiteral("  the same at 2x"), find(figures, "shading_2x_ms"), QStringLiteral("ms"),
+        find(figures, "shading_2x_ref_ms"), QStringLiteral("bare map drawn once, 2x"),
+        QStringLiteral("< 20 ms"), under(20));
     const std::optional<double> holdMs = find(figures, "hold_ms");
     const std::optional<double> trackingMs = find(figures, "tracking_cpu_ms");
     std::optional<double> trackingSameSpan;

@@ -4,8 +4,10 @@
 //   - how long after each ten-second slot starts the new beacon's label turns green (and is painted);
 // and afterwards, when asked, synchronises the clock against a server of its own on 127.0.0.1 (the
 // clock setter only records) and measures the CPU used during the monitor's 3-second hold.
-// Run: live_probe <settle s> <measure s> [--hold | --clock-only]
-// (--clock-only: the main window alone, without the beacon monitor)
+// Run: live_probe <settle s> <measure s> [--hold | --clock-only | --map-home | --plain-map]
+// (--clock-only: the main window alone, without the beacon monitor; --map-home: the monitor with a
+// home set in Locatron's settings, so its map draws the path to each beacon; --plain-map: the map
+// as before the sun and the path, its overlay hidden and not recomputed, no home)
 // Prints "RESULT <key> <ms>" lines and "SAMPLES <key> <ms>..." lines.
 #include "bench_support.h"
 #include "rfc868_server.h"
@@ -14,9 +16,11 @@
 #include "main_window.h"
 #include "program.h"
 #include "forms.h"
+#include "propagation_map.h"
 #include "recording_host_services.h"
 #include "sync_session.h"
 #include "time_sync_client.h"
+#include "wall_clock_timer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +28,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -123,6 +129,14 @@ int main(int argc, char *argv[])
     const int measureSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
     const bool hold = argc > 3 && qstrcmp(argv[3], "--hold") == 0;
     const bool clockOnly = argc > 3 && qstrcmp(argv[3], "--clock-only") == 0;
+    const bool mapHome = argc > 3 && qstrcmp(argv[3], "--map-home") == 0;
+    const bool plainMap = argc > 3 && qstrcmp(argv[3], "--plain-map") == 0;
+    // Settings of its own, so that the operator's home (or its absence) does not change the figures.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    if (mapHome)
+        QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
+            .setValue(QStringLiteral("home"), QStringLiteral("FN31pr"));
 
     // The program's own folder holds the schedule files; the clock setter only records.
     auto *host = new RecordingHostServices(QCoreApplication::applicationDirPath());
@@ -133,6 +147,12 @@ int main(int argc, char *argv[])
     if (!clockOnly) {
         monitor = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
         monitor->Command2->click();
+        if (plainMap) {
+            auto *map = monitor->findChild<PropagationMap *>();
+            map->minuteTimer()->stop();
+            map->pathLabel()->hide();
+            map->hide();
+        }
     }
 
     Samples samples;

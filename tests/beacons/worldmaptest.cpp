@@ -82,6 +82,17 @@ private slots:
         }
     }
 
+    // The night shading walks the picture's pixels back to the places under them.
+    void picturePositionsGiveBackTheirPlaces()
+    {
+        for (const QJsonValue &value : samples()) {
+            const QJsonArray s = value.toArray();
+            QVERIFY(std::abs(projection_.longitudeAt(s.at(2).toDouble()) - s.at(0).toDouble()) < 1e-6);
+            QVERIFY(std::abs(projection_.latitudeAt(s.at(3).toDouble()) - s.at(1).toDouble()) < 1e-6);
+        }
+        QVERIFY(std::abs(latitudeFromMiller(millerLatitude(-89.0)) + 89.0) < 1e-9);
+    }
+
     void millerScaleAndWhatIsRead()
     {
         // Miller's scale: 0 at the equator, 0.8430 radians (48.30°) at 45°.

@@ -1,0 +1,246 @@
+#include "propagation_map.h"
+
+#include "controls.h"
+#include "daylight_shading.h"
+#include "wall_clock.h"
+#include "wall_clock_timer.h"
+#include "window_style.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+const QColor PathColour(0xFF, 0x80, 0x00);
+const QColor HomeColour(0xFF, 0x50, 0x50);
+const QColor SunColour(0xFF, 0xE0, 0x00);
+const QColor LineBackground(0x00, 0x00, 0x40);
+// After the monitor's own half-second ticks at the same boundary.
+constexpr int MinuteLagMs = 20;
+
+// Where a polyline is drawn, as small rectangles along it: all that repaints when it comes or goes.
+QRegion regionAlong(const QList<QPolygonF> &pieces)
+{
+    QRegion region;
+    for (const QPolygonF &piece : pieces)
+        for (qsizetype i = 1; i < piece.size(); ++i)
+            region
+                += QRectF(piece.at(i - 1), piece.at(i)).normalized().adjusted(-3, -3, 3, 3).toAlignedRect();
+    return region;
+}
+
+// The pixels where two shadings differ, row by row, in logical pixels; everything if they are of
+// different sizes. A minute moves the twilight band by a quarter of a degree.
+QRegion changedBetween(const QImage &before, const QImage &after)
+{
+    if (before.size() != after.size() || before.devicePixelRatio() != after.devicePixelRatio())
+        return QRegion(QRect(QPoint(0, 0), after.deviceIndependentSize().toSize()));
+    const qreal scale = after.devicePixelRatio();
+    QRegion region;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+        int first = 0;
+        int last = after.width() - 1;
+        while (first <= last && a[first] == b[first])
+            ++first;
+        while (last >= first && a[last] == b[last])
+            --last;
+        if (first <= last)
+            region += QRectF(first / scale, y / scale, (last - first + 1) / scale, 1 / scale).toAlignedRect();
+    }
+    return region;
+}
+
+bool samePlace(const std::optional<GeoPoint> &a, const std::optional<GeoPoint> &b)
+{
+    return a.has_value() == b.has_value() && (!a || (a->lat == b->lat && a->lon == b->lon));
+}
+
+} // namespace
+
+PropagationMap::PropagationMap(QWidget *parent, QRect mapGeometry, QPoint lineTopLeft)
+    : QWidget(parent)
+    , map_(QStringLiteral(":/beacons/world_map.png"))
+    , projection_(WorldMapProjection::fromFile(QStringLiteral(":/beacons/world_map.json")))
+{
+    setObjectName(QStringLiteral("propagationMap"));
+    setGeometry(mapGeometry);
+    // Clicks go to the map and the labels as before.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It draws the map picture itself, under the shading, so that nothing beneath it (the map
+    // control, the window's stretched background) is painted again when a label on it repaints.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    pathLabel_ = makeLabel(parent, "pathLabel", QString(),
+        QRect(lineTopLeft, QSize(0, twipsRect(0, 0, 0, 225).height())), colours::PaleYellow,
+        tahoma(8.25, true), LineBackground);
+    pathLabel_->setContentsMargins(4, 0, 4, 0);
+
+    minuteTimer_ = new WallClockTimer(60'000, MinuteLagMs, this);
+    minuteTimer_->setObjectName(QStringLiteral("minuteTimer"));
+    connect(minuteTimer_, &WallClockTimer::timeout, this, &PropagationMap::refresh);
+    minuteTimer_->start();
+
+    settingsWatcher_ = new QFileSystemWatcher(this);
+    connect(settingsWatcher_, &QFileSystemWatcher::fileChanged, this, &PropagationMap::settingsChanged);
+    connect(settingsWatcher_, &QFileSystemWatcher::directoryChanged, this, &PropagationMap::settingsChanged);
+    watchSettings();
+    refresh();
+}
+
+void PropagationMap::watchSettings()
+{
+    // QSettings replaces its file when it writes, which ends a watch on the file itself; the
+    // folder's watch sees the new one arrive (and the folder itself may come only later).
+    const QFileInfo file(locatronSettingsFile());
+    for (QString path = file.absolutePath(); !path.isEmpty(); path = QFileInfo(path).absolutePath()) {
+        if (QFileInfo::exists(path)) {
+            if (!settingsWatcher_->directories().contains(path))
+                settingsWatcher_->addPath(path);
+            break;
+        }
+        if (QFileInfo(path).isRoot())
+            break;
+    }
+    if (file.exists() && !settingsWatcher_->files().contains(file.absoluteFilePath()))
+        settingsWatcher_->addPath(file.absoluteFilePath());
+}
+
+void PropagationMap::settingsChanged()
+{
+    watchSettings();
+    readHome();
+}
+
+void PropagationMap::refresh()
+{
+    // Only what changed is painted again: the twilight band's move, the sun's mark and the path.
+    QRegion dirty = sunMark();
+    sun_ = sunPosition(wallClock().now());
+    dirty += sunMark();
+    if (projection_) {
+        const QImage before = shading_;
+        shading_ = daylightShading::overlay(*projection_, size(), devicePixelRatioF(), sun_);
+        dirty += changedBetween(before, shading_);
+    }
+    const std::optional<GeoPoint> home = locatronHome();
+    if (!samePlace(home, home_)) {
+        home_ = home;
+        dirty = rect();
+    }
+    // The word for the beacon's light follows the sun as well.
+    dirty += updatePath();
+    composed_ = QImage();
+    update(dirty);
+}
+
+QRegion PropagationMap::sunMark() const
+{
+    if (!projection_)
+        return {};
+    QRegion region;
+    const QPointF at = projection_->project(sun_.subsolarLongitude, sun_.subsolarLatitude);
+    for (const double shift : {-projection_->worldWidth(), 0.0, projection_->worldWidth()})
+        region += QRectF(at + QPointF(shift - 8, -8), QSizeF(16, 16)).toAlignedRect();
+    return region;
+}
+
+void PropagationMap::readHome()
+{
+    const std::optional<GeoPoint> home = locatronHome();
+    if (samePlace(home, home_))
+        return;
+    home_ = home;
+    updatePath();
+    composed_ = QImage();
+    update();
+}
+
+void PropagationMap::showBeacon(std::optional<int> beacon)
+{
+    if (beacon == beacon_)
+        return;
+    beacon_ = beacon;
+    const QRegion dirty = updatePath();
+    composed_ = QImage();
+    update(dirty);
+}
+
+QRegion PropagationMap::updatePath()
+{
+    QRegion dirty = regionAlong(path_);
+    path_.clear();
+    QString line;
+    if (!home_) {
+        line = HomeHint;
+    } else if (beacon_) {
+        const GeoPoint site = beaconSite(*beacon_);
+        if (projection_)
+            path_ = pathOnMap(*projection_, width(), *home_, site);
+        const double altitude = sunAltitude(sunPosition(wallClock().now()), site.lat, site.lon);
+        line = pathLine(pathBetween(*home_, site), daylightAt(altitude));
+    }
+    pathLabel_->setText(line);
+    pathLabel_->adjustSize();
+    pathLabel_->setVisible(!line.isEmpty());
+    return dirty + regionAlong(path_);
+}
+
+void PropagationMap::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    if (!projection_) {
+        painter.drawPixmap(0, 0, map_);
+        return;
+    }
+    // Painted at another scale (another screen, a picture at 2x): the shading is worked out once
+    // more at that scale, so its edge stays as fine as the device's pixels.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    if (shading_.devicePixelRatio() != scale) {
+        shading_ = daylightShading::overlay(*projection_, size(), scale, sun_);
+        composed_ = QImage();
+    }
+    if (composed_.isNull())
+        composed_ = composed();
+    // The labels on the map repaint every second (the UTC time) or so, and the map under them
+    // with them: that costs only a copy of the part they cover.
+    const QRect area = event->rect();
+    painter.drawImage(area, composed_, QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale));
+}
+
+QImage PropagationMap::composed() const
+{
+    QImage image(shading_.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(shading_.devicePixelRatio());
+    QPainter painter(&image);
+    // The picture as the map control shows it, at any scale.
+    painter.drawPixmap(0, 0, map_);
+    painter.drawImage(0, 0, shading_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!path_.isEmpty()) {
+        painter.setPen(QPen(PathColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (const QPolygonF &piece : std::as_const(path_))
+            painter.drawPolyline(piece);
+    }
+    // A mark at each place the picture shows it (it repeats a strip of the world at its edges).
+    const double world = projection_->worldWidth();
+    const auto mark = [&](GeoPoint place, const QColor &fill, double radius) {
+        painter.setBrush(fill);
+        for (const double shift : {-world, 0.0, world}) {
+            const QPointF at = projection_->project(place.lon, place.lat) + QPointF(shift, 0);
+            if (at.x() > -radius && at.x() < width() + radius)
+                painter.drawEllipse(at, radius, radius);
+        }
+    };
+    painter.setPen(QPen(QColor(0xC0, 0x60, 0x00), 1.5));
+    mark({sun_.subsolarLatitude, sun_.subsolarLongitude}, SunColour, 5.0);
+    if (home_) {
+        painter.setPen(QPen(Qt::black, 1));
+        mark(*home_, HomeColour, 4.0);
+    }
+    return image;
+}
