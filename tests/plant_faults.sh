@@ -54,7 +54,7 @@ fault "deleting the selected record, window" logbook/log_book.cpp \
     'logbookwindowtest'
 
 # Labels left over the controls they were made after: "UTC Time:" takes the Auto Time Sync box's clicks.
-fault "controls above labels" app/forms.cpp \
+fault "controls above labels" shell/forms.cpp \
     'raiseInputControls(form);' \
     'static_cast<void>(form);' \
     'windowcontrolstest'
@@ -64,6 +64,12 @@ fault "schedule key in UTC" beacons/schedule.cpp \
     'return moment.toLocalTime().time().toString(QStringLiteral("mm:ss"));' \
     'return moment.toUTC().time().toString(QStringLiteral("mm:ss"));' \
     'scheduletest|beacontrackertest'
+
+# The 1000 s limit gone: a server an hour out steps the clock unasked, even in the automatic sync.
+fault "1000 s step limit" timesync/step_limit.cpp \
+    'return offsetNs > PanicThresholdNs || offsetNs < -PanicThresholdNs;' \
+    'return false && (offsetNs > PanicThresholdNs || offsetNs < -PanicThresholdNs);' \
+    'steplimittest|ntpclienttest|timesyncclienttest'
 
 full=false
 wanted=()

@@ -307,10 +307,11 @@ private slots:
         QTest::mouseClick(form->Image3, Qt::LeftButton);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        // The server answers the PC clock's own moment, in whatever zone the suite runs.
+        const qint64 now = env.clock().now().toSecsSinceEpoch();
+        connect(&server, &QTcpServer::newConnection, &server, [&server, now] {
             QTcpSocket *peer = server.nextPendingConnection();
-            const quint32 seconds = quint32(
-                QDateTime(QDate(2004, 7, 16), QTime(17, 3, 9), Qt::UTC).toSecsSinceEpoch() + 2208988800LL);
+            const quint32 seconds = quint32(now + 2208988800LL);
             char reply[4];
             qToBigEndian(seconds, reply);
             peer->write(reply, 4);

@@ -537,13 +537,14 @@ void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()
     BeaconMonitor *monitor = open();
     monitor->setSyncHoldSeconds(0.2);
     monitor->Timer1->stop(); // this test drives the end of the display itself
-    // A time server of our own on the loopback address that answers 2004-07-16 17:03:09 UTC.
+    // A time server of our own on the loopback address that answers the PC clock's own moment, in
+    // whatever zone the suite runs: a step within the limit that needs nobody's word.
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    connect(&server, &QTcpServer::newConnection, &server, [&server] {
+    const qint64 now = env_->clock().now().toSecsSinceEpoch();
+    connect(&server, &QTcpServer::newConnection, &server, [&server, now] {
         QTcpSocket *peer = server.nextPendingConnection();
-        const quint32 seconds
-            = quint32(QDateTime(Day, QTime(17, 3, 9), Qt::UTC).toSecsSinceEpoch() + 2208988800LL);
+        const quint32 seconds = quint32(now + 2208988800LL);
         char reply[4];
         qToBigEndian(seconds, reply);
         peer->write(reply, 4);
