@@ -76,8 +76,8 @@ MainWindow::MainWindow()
             List1->scrollToItem(List1->item(List1->count() - 1), QAbstractItemView::PositionAtTop);
     });
     connect(Combo1, &QComboBox::currentTextChanged, &session, &SyncSession::setServer);
-    chkPrecise->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
-    connect(chkPrecise, &QCheckBox::clicked, this, &MainWindow::chkPrecise_Click);
+    preciseCheckBox->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
+    connect(preciseCheckBox, &QCheckBox::clicked, this, &MainWindow::preciseCheckBoxClicked);
     connect(checkButton, &QPushButton::clicked, this, [this] {
         syncSession().setServer(Combo1->currentText());
         syncSession().check();
@@ -161,10 +161,10 @@ void MainWindow::synchronise(SyncTrigger trigger)
     session.start(trigger);
 }
 
-void MainWindow::chkPrecise_Click()
+void MainWindow::preciseCheckBoxClicked()
 {
     syncSession().setProtocol(
-        chkPrecise->isChecked() ? SyncSession::Protocol::Ntp : SyncSession::Protocol::Time);
+        preciseCheckBox->isChecked() ? SyncSession::Protocol::Ntp : SyncSession::Protocol::Time);
 }
 
 void MainWindow::Timer2_Timer()

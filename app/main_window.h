@@ -55,7 +55,7 @@ private:
     void Label7_Click();
     void Label8_Click();
     void Command10_Click();
-    void chkPrecise_Click();
+    void preciseCheckBoxClicked();
 
 public:
     // The controls, named as in the design.
@@ -76,7 +76,7 @@ public:
     QLineEdit *txtUTCTime = nullptr;
     QLineEdit *Text1 = nullptr;
     QCheckBox *check1 = nullptr;
-    QCheckBox *chkPrecise = nullptr;
+    QCheckBox *preciseCheckBox = nullptr;
     QPushButton *checkButton = nullptr; // measures without setting, beside "Precise (NTP)"
     QComboBox *Combo1 = nullptr;
     QListWidget *List1 = nullptr;

@@ -40,14 +40,14 @@ void MainWindow::describeControls()
     // Reading order: the left column from top to bottom, then the sync panel.
     const QList<QWidget *> tabOrder {Label2, Command8, txtLocalTime, Label4, Image3, check1, txtUTCTime,
         Text1, Command11, Label10, Command3, Command9, Label8, Command10, Command12, Command13, Combo1, List1,
-        chkPrecise, checkButton, Command6, Command5, Label7};
+        preciseCheckBox, checkButton, Command6, Command5, Label7};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 }
 
 QList<QWidget *> MainWindow::syncPanelControls() const
 {
-    return {Combo1, List1, chkPrecise, checkButton, Command6, Command5, Label9, Label7};
+    return {Combo1, List1, preciseCheckBox, checkButton, Command6, Command5, Label9, Label7};
 }
 
 void MainWindow::setSyncPanelReachable(bool reachable)

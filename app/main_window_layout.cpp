@@ -150,12 +150,12 @@ void MainWindow::buildSyncPanel()
     List1->setResizeMode(QListView::Adjust);
     // Narrowed to its text, so that the check can sit on the same row, right-aligned with
     // "Synchronize Time" below: the one free place in the panel, and no designed control moves.
-    chkPrecise = placeChild<QCheckBox>(this, "chkPrecise", twipsRect(3135, 1290, 1560, 225));
-    chkPrecise->setText(QStringLiteral("Precise (NTP)"));
-    chkPrecise->setFont(tahoma(8.25, true));
-    chkPrecise->setToolTip(QStringLiteral(
+    preciseCheckBox = placeChild<QCheckBox>(this, "preciseCheckBox", twipsRect(3135, 1290, 1560, 225));
+    preciseCheckBox->setText(QStringLiteral("Precise (NTP)"));
+    preciseCheckBox->setFont(tahoma(8.25, true));
+    preciseCheckBox->setToolTip(QStringLiteral(
         "Set the clock to the millisecond with NTP instead of the whole-second Time protocol"));
-    setColours(chkPrecise, Yellow);
+    setColours(preciseCheckBox, Yellow);
     checkButton
         = makeButton(this, "checkButton", QStringLiteral("Check Clock"), twipsRect(4710, 1260, 1410, 285));
     checkButton->setFont(tahoma(8.25));

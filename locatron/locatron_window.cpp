@@ -70,46 +70,46 @@ LocatronWindow::LocatronWindow(QWidget *parent)
     Image2->setPixmap(picture(QStringLiteral(":/pictures/tile.png")));
     Image2->setScaledContents(true);
 
-    picMap = new WorldMapView(this);
-    picMap->setObjectName(QStringLiteral("picMap"));
-    picMap->move(Margin, 12);
+    mapView = new WorldMapView(this);
+    mapView->setObjectName(QStringLiteral("mapView"));
+    mapView->move(Margin, 12);
 
     const int fieldLeft = 80, fieldWidth = 150, infoLeft = 242, infoWidth = ClientWidth - Margin - 242;
     int top = MapBottom + 12;
-    lblHome = makeLabel(this, "lblHome", QStringLiteral("Home"), QRect(Margin, top, 60, 24),
+    homeLabel = makeLabel(this, "homeLabel", QStringLiteral("Home"), QRect(Margin, top, 60, 24),
         WorldMapView::HomeColour, tahoma(9, true));
-    txtHome = makeField(this, "txtHome", QRect(fieldLeft, top, fieldWidth, 24));
-    lblHomeInfo = makeLabel(
-        this, "lblHomeInfo", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
+    homeEdit = makeField(this, "homeEdit", QRect(fieldLeft, top, fieldWidth, 24));
+    homeInfoLabel = makeLabel(
+        this, "homeInfoLabel", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
     top += 40;
-    lblTarget = makeLabel(this, "lblTarget", QStringLiteral("Target"), QRect(Margin, top, 60, 24),
+    targetLabel = makeLabel(this, "targetLabel", QStringLiteral("Target"), QRect(Margin, top, 60, 24),
         WorldMapView::TargetColour, tahoma(9, true));
-    txtTarget = makeField(this, "txtTarget", QRect(fieldLeft, top, fieldWidth, 24));
-    lblTargetInfo = makeLabel(
-        this, "lblTargetInfo", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
+    targetEdit = makeField(this, "targetEdit", QRect(fieldLeft, top, fieldWidth, 24));
+    targetInfoLabel = makeLabel(
+        this, "targetInfoLabel", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
     top += 42;
-    lblShortPath = makeLabel(this, "lblShortPath", QString(),
+    shortPathLabel = makeLabel(this, "shortPathLabel", QString(),
         QRect(Margin, top, ClientWidth - 2 * Margin, 20), PathText, tahoma(9, true));
-    lblLongPath = makeLabel(this, "lblLongPath", QString(),
+    longPathLabel = makeLabel(this, "longPathLabel", QString(),
         QRect(Margin, top + 22, ClientWidth - 2 * Margin, 20), PathText, tahoma(9, true));
-    for (QLabel *info : {lblHomeInfo, lblTargetInfo})
+    for (QLabel *info : {homeInfoLabel, targetInfoLabel})
         info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    txtHome->setToolTip(HomePrompt);
-    txtTarget->setToolTip(TargetPrompt);
-    setTabOrder(txtHome, txtTarget);
-    accessibility::describe(txtHome, QStringLiteral("Home locator"), HomePrompt);
-    accessibility::describe(txtTarget, QStringLiteral("Target locator"), TargetPrompt);
-    accessibility::describe(picMap, QStringLiteral("World map"),
+    homeEdit->setToolTip(HomePrompt);
+    targetEdit->setToolTip(TargetPrompt);
+    setTabOrder(homeEdit, targetEdit);
+    accessibility::describe(homeEdit, QStringLiteral("Home locator"), HomePrompt);
+    accessibility::describe(targetEdit, QStringLiteral("Target locator"), TargetPrompt);
+    accessibility::describe(mapView, QStringLiteral("World map"),
         QStringLiteral("The home and target places and the short path between them"));
     accessibility::conceal(Image2);
 
-    connect(txtHome, &QLineEdit::textChanged, this, &LocatronWindow::txtHome_Change);
-    connect(txtTarget, &QLineEdit::textChanged, this, &LocatronWindow::txtTarget_Change);
-    connect(txtHome, &QLineEdit::editingFinished, this, &LocatronWindow::rememberHome);
+    connect(homeEdit, &QLineEdit::textChanged, this, &LocatronWindow::homeChanged);
+    connect(targetEdit, &QLineEdit::textChanged, this, &LocatronWindow::targetChanged);
+    connect(homeEdit, &QLineEdit::editingFinished, this, &LocatronWindow::rememberHome);
 
-    txtHome->setText(storedHome());
-    txtHome_Change();
-    txtTarget_Change();
+    homeEdit->setText(storedHome());
+    homeChanged();
+    targetChanged();
 }
 
 std::optional<Place> LocatronWindow::readField(QLineEdit *field, QLabel *info, const QString &prompt)
@@ -131,9 +131,9 @@ std::optional<Place> LocatronWindow::readField(QLineEdit *field, QLabel *info, c
     return place.value;
 }
 
-void LocatronWindow::txtHome_Change()
+void LocatronWindow::homeChanged()
 {
-    home_ = readField(txtHome, lblHomeInfo, HomePrompt);
+    home_ = readField(homeEdit, homeInfoLabel, HomePrompt);
     showPath();
 }
 
@@ -149,9 +149,9 @@ void LocatronWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-void LocatronWindow::txtTarget_Change()
+void LocatronWindow::targetChanged()
 {
-    target_ = readField(txtTarget, lblTargetInfo, TargetPrompt);
+    target_ = readField(targetEdit, targetInfoLabel, TargetPrompt);
     showPath();
 }
 
@@ -160,13 +160,13 @@ void LocatronWindow::showPath()
     const auto pointOf = [](const std::optional<Place> &place) {
         return place ? std::optional<GeoPoint>(place->point) : std::nullopt;
     };
-    picMap->showPlaces(pointOf(home_), pointOf(target_));
+    mapView->showPlaces(pointOf(home_), pointOf(target_));
     if (!home_ || !target_) {
-        lblShortPath->clear();
-        lblLongPath->clear();
+        shortPathLabel->clear();
+        longPathLabel->clear();
         return;
     }
     const Path path = pathBetween(home_->point, target_->point);
-    lblShortPath->setText(shortPathText(path));
-    lblLongPath->setText(longPathText(path));
+    shortPathLabel->setText(shortPathText(path));
+    longPathLabel->setText(longPathText(path));
 }

@@ -17,21 +17,21 @@ public:
     explicit LocatronWindow(QWidget *parent = nullptr);
 
     // Handlers, public so tests can drive them directly.
-    void txtHome_Change();
-    void txtTarget_Change();
+    void homeChanged();
+    void targetChanged();
     // Keeps home for next time, if it reads: when the operator leaves the field and when the window closes.
     void rememberHome();
 
     QLabel *Image2 = nullptr;
-    WorldMapView *picMap = nullptr;
-    QLabel *lblHome = nullptr;
-    QLineEdit *txtHome = nullptr;
-    QLabel *lblHomeInfo = nullptr;
-    QLabel *lblTarget = nullptr;
-    QLineEdit *txtTarget = nullptr;
-    QLabel *lblTargetInfo = nullptr;
-    QLabel *lblShortPath = nullptr;
-    QLabel *lblLongPath = nullptr;
+    WorldMapView *mapView = nullptr;
+    QLabel *homeLabel = nullptr;
+    QLineEdit *homeEdit = nullptr;
+    QLabel *homeInfoLabel = nullptr;
+    QLabel *targetLabel = nullptr;
+    QLineEdit *targetEdit = nullptr;
+    QLabel *targetInfoLabel = nullptr;
+    QLabel *shortPathLabel = nullptr;
+    QLabel *longPathLabel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

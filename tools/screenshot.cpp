@@ -184,10 +184,10 @@ int main(int argc, char *argv[])
     // Locatron, a program of its own: a path from home, then a target with a typing slip.
     LocatronWindow locatron;
     locatron.show();
-    locatron.txtHome->setText(QStringLiteral("FN31pr"));
-    locatron.txtTarget->setText(QStringLiteral("PM95vr"));
+    locatron.homeEdit->setText(QStringLiteral("FN31pr"));
+    locatron.targetEdit->setText(QStringLiteral("PM95vr"));
     ok &= save(&locatron, out, QStringLiteral("Locatron"));
-    locatron.txtTarget->setText(QStringLiteral("JO65hz"));
+    locatron.targetEdit->setText(QStringLiteral("JO65hz"));
     ok &= save(&locatron, out, QStringLiteral("Locatron-error"));
     return ok ? 0 : 1;
 }

@@ -311,9 +311,9 @@ void WindowAccessibilityTest::auxiliaryWindowControls()
 void WindowAccessibilityTest::locatronControls_data()
 {
     CONTROL_COLUMNS();
-    addRow("txtHome", QAccessible::EditableText, "Home locator", true);
-    addRow("txtTarget", QAccessible::EditableText, "Target locator", true);
-    addRow("picMap", QAccessible::Client, "World map", false);
+    addRow("homeEdit", QAccessible::EditableText, "Home locator", true);
+    addRow("targetEdit", QAccessible::EditableText, "Target locator", true);
+    addRow("mapView", QAccessible::Client, "World map", false);
 }
 
 void WindowAccessibilityTest::locatronControls()
@@ -356,7 +356,7 @@ void WindowAccessibilityTest::tabVisitsOnlyControlsOnScreenInReadingOrder()
 
     QTest::keyClick(main_->Image3, Qt::Key_Space);
     QVERIFY(main_->width() > 400);
-    const QStringList panel {"Combo1", "List1", "chkPrecise", "checkButton", "Command6", "Command5", "Label7"};
+    const QStringList panel {"Combo1", "List1", "preciseCheckBox", "checkButton", "Command6", "Command5", "Label7"};
     QCOMPARE(tabChain(main_), leftColumn + panel);
     for (const QString &name : tabChain(main_))
         QVERIFY2(onScreen(main_, main_->findChild<QWidget *>(name)), qPrintable(name));

@@ -102,7 +102,7 @@ private slots:
         TestEnvironment env;
         const QSettings settings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
         MainWindow *form = loadMainWindow();
-        auto *precise = form->findChild<QCheckBox *>(QStringLiteral("chkPrecise"));
+        auto *precise = form->findChild<QCheckBox *>(QStringLiteral("preciseCheckBox"));
         QVERIFY(precise);
         QCOMPARE(precise->text(), QStringLiteral("Precise (NTP)"));
         QVERIFY(!precise->isChecked()); // the Time protocol unless the operator asks
@@ -118,7 +118,7 @@ private slots:
         Forms::instance().reset();
         resetSyncSession();
         form = loadMainWindow();
-        precise = form->findChild<QCheckBox *>(QStringLiteral("chkPrecise"));
+        precise = form->findChild<QCheckBox *>(QStringLiteral("preciseCheckBox"));
         QVERIFY(precise->isChecked());
         QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Ntp);
 

@@ -50,28 +50,28 @@ private slots:
 
     void resultsFollowTheTyping()
     {
-        type(window_->txtHome, QStringLiteral("FN31pr"));
-        type(window_->txtTarget, QStringLiteral("JO65h"));
-        QVERIFY(window_->lblTargetInfo->text().contains(QStringLiteral("2, 4, 6 or 8 characters, not 5")));
-        QVERIFY(window_->lblShortPath->text().isEmpty());
+        type(window_->homeEdit, QStringLiteral("FN31pr"));
+        type(window_->targetEdit, QStringLiteral("JO65h"));
+        QVERIFY(window_->targetInfoLabel->text().contains(QStringLiteral("2, 4, 6 or 8 characters, not 5")));
+        QVERIFY(window_->shortPathLabel->text().isEmpty());
 
-        QTest::keyClick(window_->txtTarget, Qt::Key_A);
+        QTest::keyClick(window_->targetEdit, Qt::Key_A);
         const Path path = pathBetween(centreOf(QStringLiteral("FN31pr")), centreOf(QStringLiteral("JO65ha")));
-        QCOMPARE(window_->lblShortPath->text(), shortPathText(path));
-        QCOMPARE(window_->lblLongPath->text(), longPathText(path));
+        QCOMPARE(window_->shortPathLabel->text(), shortPathText(path));
+        QCOMPARE(window_->longPathLabel->text(), longPathText(path));
         // GeodSolve's figures for these two centres: 6081.100 km at 44.575°, 33908.286 km the long way.
         QVERIFY(
-            window_->lblShortPath->text().contains(QStringLiteral("6081.1 km (3778.6 mi), bearing 44.6°")));
+            window_->shortPathLabel->text().contains(QStringLiteral("6081.1 km (3778.6 mi), bearing 44.6°")));
         QVERIFY(
-            window_->lblLongPath->text().contains(QStringLiteral("33908.3 km (21069.6 mi), bearing 224.6°")));
-        QCOMPARE(window_->lblTargetInfo->text(),
+            window_->longPathLabel->text().contains(QStringLiteral("33908.3 km (21069.6 mi), bearing 224.6°")));
+        QCOMPARE(window_->targetInfoLabel->text(),
             QStringLiteral("centre 55.0208° N, 12.6250° E\nsouth-west corner 55.0000° N, 12.5833° E"));
     }
 
     void positionShowsItsLocators()
     {
-        type(window_->txtTarget, QStringLiteral("41°42'50\"N 72°43'37\"W"));
-        QCOMPARE(window_->lblTargetInfo->text(),
+        type(window_->targetEdit, QStringLiteral("41°42'50\"N 72°43'37\"W"));
+        QCOMPARE(window_->targetInfoLabel->text(),
             QStringLiteral("locator FN31pr (FN31pr21)\n41.7139° N, 72.7269° W"));
     }
 
@@ -91,12 +91,12 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, message);
-        type(window_->txtHome, QStringLiteral("FN31pr"));
-        type(window_->txtTarget, text);
-        QCOMPARE(window_->lblTargetInfo->text(), message);
-        QVERIFY(window_->lblShortPath->text().isEmpty());
-        QVERIFY(window_->lblLongPath->text().isEmpty());
-        QVERIFY(window_->picMap->pathPixels().isEmpty());
+        type(window_->homeEdit, QStringLiteral("FN31pr"));
+        type(window_->targetEdit, text);
+        QCOMPARE(window_->targetInfoLabel->text(), message);
+        QVERIFY(window_->shortPathLabel->text().isEmpty());
+        QVERIFY(window_->longPathLabel->text().isEmpty());
+        QVERIFY(window_->mapView->pathPixels().isEmpty());
     }
 
     void homeIsRemembered()
@@ -105,42 +105,42 @@ private slots:
             return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
                 .value(QStringLiteral("home"));
         };
-        type(window_->txtHome, QStringLiteral("jo65ha"));
+        type(window_->homeEdit, QStringLiteral("jo65ha"));
         QCOMPARE(stored(), QVariant()); // half-typed prefixes ("JO", "JO65") are not kept
-        QTest::keyClick(window_->txtHome, Qt::Key_Return);
+        QTest::keyClick(window_->homeEdit, Qt::Key_Return);
         QCOMPARE(stored(), QVariant(QStringLiteral("JO65ha")));
 
         // A slip left in the field when the window closes does not replace the home kept.
-        type(window_->txtHome, QStringLiteral("JO65hz"));
+        type(window_->homeEdit, QStringLiteral("JO65hz"));
         window_->close();
         QCOMPARE(stored(), QVariant(QStringLiteral("JO65ha")));
 
         window_ = std::make_unique<LocatronWindow>();
-        QCOMPARE(window_->txtHome->text(), QStringLiteral("JO65ha"));
-        QVERIFY(window_->lblHomeInfo->text().startsWith(QStringLiteral("centre 55.0208° N")));
-        type(window_->txtHome, QStringLiteral("FN31pr"));
+        QCOMPARE(window_->homeEdit->text(), QStringLiteral("JO65ha"));
+        QVERIFY(window_->homeInfoLabel->text().startsWith(QStringLiteral("centre 55.0208° N")));
+        type(window_->homeEdit, QStringLiteral("FN31pr"));
         window_->close();
         QCOMPARE(stored(), QVariant(QStringLiteral("FN31pr")));
     }
 
     void mapShowsBothPlacesAndThePath()
     {
-        QVERIFY(window_->picMap->hasProjection());
-        type(window_->txtHome, QStringLiteral("FN31pr"));
-        type(window_->txtTarget, QStringLiteral("PM95vr"));
-        const QList<QPointF> &path = window_->picMap->pathPixels();
+        QVERIFY(window_->mapView->hasProjection());
+        type(window_->homeEdit, QStringLiteral("FN31pr"));
+        type(window_->targetEdit, QStringLiteral("PM95vr"));
+        const QList<QPointF> &path = window_->mapView->pathPixels();
         QVERIFY(path.size() > 100);
-        const QPointF home = *window_->picMap->pixelOf(centreOf(QStringLiteral("FN31pr")));
-        const QPointF target = *window_->picMap->pixelOf(centreOf(QStringLiteral("PM95vr")));
+        const QPointF home = *window_->mapView->pixelOf(centreOf(QStringLiteral("FN31pr")));
+        const QPointF target = *window_->mapView->pixelOf(centreOf(QStringLiteral("PM95vr")));
         QCOMPARE(path.first(), home);
         // The path to Japan goes west over the Pacific, so it ends on the copy of the world to the left.
         QVERIFY(std::abs(path.last().y() - target.y()) < 1e-6);
         QVERIFY(
-            std::abs(path.last().x() - (target.x() - window_->picMap->projection()->worldWidth())) < 1e-6);
+            std::abs(path.last().x() - (target.x() - window_->mapView->projection()->worldWidth())) < 1e-6);
         for (qsizetype i = 1; i < path.size(); ++i)
             QVERIFY(path[i].x() < path[i - 1].x() + 1e-9);
 
-        const QImage shown = window_->picMap->grab().toImage();
+        const QImage shown = window_->mapView->grab().toImage();
         const QColor atHome = shown.pixelColor(home.toPoint());
         QVERIFY2(atHome.red() > 200 && atHome.green() < 120, qPrintable(atHome.name()));
         const QColor atTarget = shown.pixelColor(target.toPoint());

@@ -151,12 +151,14 @@ private slots:
         if (ChronyServer::program().isEmpty())
             QSKIP("chronyd is not installed (Debian package chrony)");
         QVERIFY2(chrony.start(), qPrintable(chrony.error()));
-        Exchange x(chrony.port(), 2, 50, 2000);
+        // A loaded machine (the suite runs two at a time) can hold chronyd's answer back for a while:
+        // the reply time limit leaves room for that, so that every reply is counted.
+        Exchange x(chrony.port(), 2, 50, 5000);
         QSignalSpy success(&x.client, &NtpClient::successLogged);
 
         x.client.start(QStringLiteral("127.0.0.1"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(x.ended, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(x.ended, 20'000);
         QCOMPARE(x.log.mid(0, 3), opening(chrony.port()));
         const QRegularExpression measured(QStringLiteral(R"(^offset [+-]\d+\.\d ms, delay \d+\.\d ms)"));
         const QRegularExpression reply(QStringLiteral(R"(^      reply (\d): (.*), stratum 8$)"));

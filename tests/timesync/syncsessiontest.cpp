@@ -70,7 +70,7 @@ private slots:
         ScriptedNtpServer server({serverAheadBy250Ms});
         MainWindow *window = loadMainWindow();
         QTest::mouseClick(window->Image3, Qt::LeftButton);
-        QTest::mouseClick(window->findChild<QCheckBox *>(QStringLiteral("chkPrecise")), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QCheckBox *>(QStringLiteral("preciseCheckBox")), Qt::LeftButton);
         NtpClient *ntp = syncSession().ntpClient();
         ntp->setServerPort(server.port());
         ntp->setSampleCount(2);
