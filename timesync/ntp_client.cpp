@@ -171,10 +171,12 @@ void NtpClient::sendQuery()
 void NtpClient::readReplies()
 {
     for (int read = 0; read < DatagramsPerWakeUp && running_ && socket_->hasPendingDatagrams(); ++read) {
-        std::int64_t receivedNs = wallClock_();
-        // The reply arrived when the kernel stamped it, however long the UI thread was busy since.
-        if (kernelReceiveTimes_)
-            receivedNs -= ReceiveTime::ageOfNextDatagramNs(socket_->socketDescriptor()).value_or(0);
+        // The reply arrived when the kernel stamped it, however long the UI thread was busy since. The
+        // stamp's age is taken first and the clock read after it: a pause between the two readings then
+        // only lengthens the round trip, never moves the arrival before the server's answer.
+        const std::int64_t ageNs
+            = kernelReceiveTimes_ ? ReceiveTime::ageOfNextDatagramNs(socket_->socketDescriptor()).value_or(0) : 0;
+        const std::int64_t receivedNs = wallClock_() - ageNs;
         const QNetworkDatagram datagram = socket_->receiveDatagram(LongestReadDatagram);
         if (!datagram.isValid())
             break;
