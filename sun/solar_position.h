@@ -21,7 +21,7 @@ struct SunPosition
     double subsolarLongitude = 0; // east positive, [-180, 180)
 };
 
-// The sun at a moment (any time spec; it is taken in UTC, and UT stands in for dynamical time,
+// The sun at a moment (in any time zone; it is taken in UTC, and UT stands in for dynamical time,
 // which moves the sun by under 0.001°).
 [[nodiscard]] SunPosition sunPosition(const QDateTime &moment);
 

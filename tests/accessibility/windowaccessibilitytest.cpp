@@ -540,7 +540,7 @@ void WindowAccessibilityTest::monitorTellsTheBeaconOnTheAirOncePerSlot()
 
     monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 10)));
     monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 10, 500)));
-    // The spec's visible text stays; the name says which beacon it is.
+    // The visible text stays as it is; the name says which beacon it is.
     QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: Australia"));
     QAccessibleInterface *onAir = accessibleOf(monitor->Label6);
     QCOMPARE(onAir->role(), QAccessible::StaticText);
