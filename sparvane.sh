@@ -13,7 +13,7 @@ packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl
 # operator in Nepal speaking German, needs the zone's data and a generated German locale. The
 # screen-reader test: an X server, the accessibility bus and pyatspi. The rig's tests tune Hamlib's
 # dummy rig through rigctld and read it back with rigctl.
-test_packages=(clang libclang-rt-14-dev dbus-daemon chrony faketime tzdata locales xvfb at-spi2-core
+test_packages=(clang libclang-rt-14-dev dbus-daemon dbus-session-bus-common chrony faketime tzdata locales xvfb at-spi2-core
                python3-pyatspi libhamlib-utils)
 # The package and its checks: CPack's dependency scan, lintian, the desktop-file and AppStream
 # validators.

@@ -78,17 +78,12 @@ MainWindow::MainWindow()
     connect(Combo1, &QComboBox::currentTextChanged, &session, &SyncSession::setServer);
     preciseCheckBox->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
     connect(preciseCheckBox, &QCheckBox::clicked, this, &MainWindow::preciseCheckBoxClicked);
-    connect(checkButton, &QPushButton::clicked, this, [this] {
-        syncSession().setServer(Combo1->currentText());
-        syncSession().check();
-    });
+    connect(checkButton, &QPushButton::clicked, this, &MainWindow::checkClock);
     healthSign_ = new ClockHealthSign(Image3, session.health());
     // Opt-in periodic checks; one never interrupts an exchange under way.
     connect(session.health(), &ClockHealth::checkDue, this, [this] {
-        if (!syncSession().busy()) {
-            syncSession().setServer(Combo1->currentText());
-            syncSession().check();
-        }
+        if (!syncSession().busy())
+            checkClock();
     });
     session.health()->followCheckSetting();
 
@@ -151,6 +146,12 @@ void MainWindow::Timer1_Timer()
 void MainWindow::Command5_Click()
 {
     synchronise(SyncTrigger::Operator);
+}
+
+void MainWindow::checkClock()
+{
+    syncSession().setServer(Combo1->currentText());
+    syncSession().check();
 }
 
 void MainWindow::synchronise(SyncTrigger trigger)

@@ -108,6 +108,8 @@ private:
     void buildHiddenControls();
     void setOuterWidth(int twipsWidth);
     void synchronise(SyncTrigger trigger);
+    // Measures the clock against the server shown, without setting it.
+    void checkClock();
     FormWindow *openForm(const QString &name, QWidget *opener);
 
     // Names, Tab order and spoken feedback (main_window_accessibility.cpp).

@@ -64,13 +64,15 @@ void MainWindow::setSyncPanelReachable(bool reachable)
 
 void MainWindow::tellSyncOutcome(const QString &line)
 {
-    // One outcome per exchange: the success line or the first line that says why it failed.
+    // One outcome per exchange: the success line, a check's result, or the first line that says why
+    // the exchange failed. A refused reply along the way ("the server is not synchronised") is none.
     if (syncOutcomeTold_)
         return;
     const QString text = line.trimmed();
-    const bool success = text == SyncSession::SuccessLine;
+    const bool success = text == SyncSession::SuccessLine || text.startsWith(QStringLiteral("clock checked: "));
     const bool failure = text.startsWith(QStringLiteral("error received: "))
-        || text.contains(QStringLiteral("not synchroni")) || text.startsWith(QStringLiteral("clock not set"));
+        || text.endsWith(QStringLiteral("Clock not synchronised"))
+        || text.endsWith(QStringLiteral("Clock not synchronized")) || text.startsWith(QStringLiteral("clock not set"));
     if (!success && !failure)
         return;
     syncOutcomeTold_ = true;

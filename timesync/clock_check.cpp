@@ -1,5 +1,6 @@
 #include "clock_check.h"
 
+#include "command_line.h"
 #include "kernel_time.h"
 #include "ntp_client.h"
 
@@ -185,7 +186,7 @@ int run(const Request &request, QTextStream &out, QTextStream &errors)
     client.setSampleCount(request.samples);
     QStringList log;
     QObject::connect(&client, &NtpClient::lineLogged, &client, [&log](const QString &line) { log << line; });
-    int status = 3;
+    int status = NoReplyStatus;
     QObject::connect(&client, &NtpClient::measured, &client, [&](const NtpPacket::Sample &best, int samples) {
         const SystemView system = readSystemView();
         out << (request.json ? json(request, best, samples, system) : text(request, best, samples, system));

@@ -81,16 +81,20 @@ NtpClient::~NtpClient() = default;
 
 void NtpClient::check(const QString &server)
 {
-    start(server, SyncTrigger::Automatic);
-    checkOnly_ = true;
+    begin(server, SyncTrigger::Automatic, true);
 }
 
 void NtpClient::start(const QString &server, SyncTrigger trigger)
 {
+    begin(server, trigger, false);
+}
+
+void NtpClient::begin(const QString &server, SyncTrigger trigger, bool checkOnly)
+{
     dropExchange();
     server_ = server;
     trigger_ = trigger;
-    checkOnly_ = false;
+    checkOnly_ = checkOnly;
     emit logCleared();
     log(QStringLiteral("target: ") + server);
     log(QStringLiteral("opening connection"));

@@ -100,6 +100,8 @@ private:
     void setClock(const NtpPacket::Sample &best);
     void stepClock(const NtpPacket::Sample &best);
     void fail();
+    // Starts an exchange that sets the clock, or with checkOnly one that only measures it.
+    void begin(const QString &server, SyncTrigger trigger, bool checkOnly);
     void dropExchange();
     void log(const QString &line);
 
