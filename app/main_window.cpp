@@ -6,6 +6,7 @@
 #include "clock_health.h"
 #include "clock_health_sign.h"
 #include "controls.h"
+#include "handed_call_sign.h"
 #include "lookup_address.h"
 #include "sync_session.h"
 #include "time_servers.h"
@@ -257,8 +258,7 @@ void MainWindow::Command11_Click()
     Forms &forms = Forms::instance();
     const QString logBook = formNames::LogBook;
     if (!forms.isLoaded(logBook))
-        if (FormWindow *form = forms.get(logBook))
-            form->setCallSign(Text1->text());
+        handedCallSign::hand(Text1->text());
     if (FormWindow *form = forms.Load(logBook))
         form->setOpener(Command11);
 }

@@ -29,17 +29,22 @@ public:
     void Form_Load() override;
     void Form_QueryUnload() override;
 
-    // Starting a synchronisation, as "Synchronize Time" and the daily automatic sync do, and closing
-    // every window; public for the tests and the benchmarks that drive them.
-    void Command5_Click();
+    // Closes every window, the main window last, as "Exit" does.
     void CloseAll();
 
-    // The timer ticks, public so tests can drive them at a chosen moment.
+    // The 2 s ticks counted so far towards the daily automatic sync.
+    [[nodiscard]] int syncTicks() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The timer ticks: the clock, and the count towards the daily sync.
     void Timer1_Timer();
     void Timer2_Timer();
 
-private:
-    // Click handlers: tests and people click the controls.
+    // Click handlers.
+    void Command5_Click();
     void Image3_Click();
     void check1_Click();
     void Command6_Click();
@@ -57,7 +62,6 @@ private:
     void Command10_Click();
     void preciseCheckBoxClicked();
 
-public:
     // The controls, named as in the design.
     QLabel *Label1_0 = nullptr;
     QLabel *Label1_1 = nullptr;
@@ -95,12 +99,6 @@ public:
     WallClockTimer *Timer1 = nullptr;
     QTimer *Timer2 = nullptr;
 
-    [[nodiscard]] int syncTicks() const;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void buildBackground();
     void buildClockArea();
     void buildToolsArea();

@@ -16,14 +16,13 @@ public:
 
     void Form_Load() override;
 
+private:
     QLabel *Image1 = nullptr;
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
 
-private:
-    // Click handler: tests and people click the button.
     void Command1_Click();
 };
 

@@ -30,6 +30,7 @@ public:
 
     void Form_Load() override;
 
+private:
     QLabel *Image1 = nullptr;
 };
 

@@ -26,13 +26,15 @@ void BeaconMonitor::describeControls()
     for (qsizetype b = 0; b < bandButtons_.size(); ++b) {
         QPushButton *button = bandButtons_.at(b);
         accessibility::markAsChoice(button);
-        accessibility::describe(button, QStringLiteral("%1 band, %2 MHz").arg(button->text(), bands().at(b).frequency));
+        accessibility::describe(
+            button, QStringLiteral("%1 band, %2 MHz").arg(button->text(), bands().at(b).frequency));
     }
     setClosesOnEscape(true);
 
     // Reading order: the sync button, the rig's follow list and settings, and the link at the top
     // right, then the bands from left to right.
-    QList<QWidget *> tabOrder {Command3, rig_->followBox, rig_->rigButton, Label9};
+    QList<QWidget *> tabOrder {Command3};
+    tabOrder << rig_->controlsInTabOrder() << Label9;
     for (QPushButton *button : std::as_const(bandButtons_))
         tabOrder << button;
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
@@ -55,8 +57,8 @@ void BeaconMonitor::nameOnAir(const Beacon &beacon)
 void BeaconMonitor::tellOnAir()
 {
     // Told once per slot, when the schedule check finds the next beacon; never in between.
-    if (!Label6->accessibleName().isEmpty() && Label3->text() != lastToldCall_) {
-        lastToldCall_ = Label3->text();
+    if (!Label6->accessibleName().isEmpty() && tracker_->dueCall() != lastToldCall_) {
+        lastToldCall_ = tracker_->dueCall();
         accessibility::announce(this, Label6->accessibleName());
     }
 }

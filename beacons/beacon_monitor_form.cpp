@@ -73,7 +73,7 @@ BeaconMonitor::BeaconMonitor()
     buildMap();
     // The sun, home and the path lie on the map and under every label.
     propagationMap_ = new PropagationMap(this, Image1->geometry(), twipsRect(90, 75, 0, 0).topLeft());
-    propagationMap_->stackUnder(beaconLabels.first());
+    propagationMap_->stackUnder(beaconLabels_.first());
     buildStatusArea();
     buildBandArea();
     buildHiddenControls();
@@ -116,7 +116,7 @@ void BeaconMonitor::buildMap()
             twipsRect(at.x(), at.y(), at.width(), at.height()), White, tahoma(9, true), IdleBeacon);
         label->setObjectName(QStringLiteral("Beacon_") + beacon.caption);
         label->setToolTip(beacon.tooltip);
-        beaconLabels << label;
+        beaconLabels_ << label;
     }
 }
 
@@ -226,7 +226,7 @@ void BeaconMonitor::Form_QueryUnload()
 void BeaconMonitor::stop_blinky()
 {
     markedCall_.clear();
-    for (QLabel *label : std::as_const(beaconLabels))
+    for (QLabel *label : std::as_const(beaconLabels_))
         setBeaconLook(label, false);
     propagationMap_->showBeacon(std::nullopt);
 }
@@ -235,10 +235,10 @@ void BeaconMonitor::Timer2_Timer()
 {
     if (std::exchange(skipMarking_, false))
         return;
-    const QString dueCall = Label3->text();
+    const QString dueCall = tracker_->dueCall();
     markedCall_.clear();
     std::optional<int> marked;
-    for (qsizetype i = 0; i < beaconLabels.size(); ++i) {
+    for (qsizetype i = 0; i < beaconLabels_.size(); ++i) {
         const Beacon &beacon = beacons().at(i);
         const bool transmitting = dueCall == beacon.callSign;
         if (transmitting) {
@@ -247,7 +247,7 @@ void BeaconMonitor::Timer2_Timer()
             nameOnAir(beacon);
             marked = int(i);
         }
-        setBeaconLook(beaconLabels.at(i), transmitting);
+        setBeaconLook(beaconLabels_.at(i), transmitting);
     }
     propagationMap_->showBeacon(marked);
 }

@@ -38,12 +38,15 @@ public:
     void pause(double seconds);
     [[nodiscard]] bool isHolding() const;
     [[nodiscard]] const BeaconTracker &tracker() const { return *tracker_; }
+    // The beacons' labels on the map, in transmission order.
+    [[nodiscard]] const QList<QLabel *> &beaconLabels() const { return beaconLabels_; }
     // The rig that follows the band chosen, with its own controls on the window.
     [[nodiscard]] MonitorRig *rig() const { return rig_; }
     // How long a successful synchronisation stays on show (3 s; tests shorten it).
     void setSyncHoldSeconds(double seconds) { syncHoldSeconds_ = seconds; }
 
-    // The timer ticks, public so tests can drive them at a chosen moment.
+private:
+    // The timer ticks: the schedule check, the marking, the synchronisation display.
     void Timer1_Timer();
     void Timer2_Timer();
     void Timer3_Timer();
@@ -51,7 +54,7 @@ public:
     // The controls, named as in the design.
     QLabel *Image1 = nullptr;
     QLabel *Image2 = nullptr;
-    QList<QLabel *> beaconLabels; // Beacon_4U1UN ... in transmission order
+    QList<QLabel *> beaconLabels_; // Beacon_4U1UN ... in transmission order
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
@@ -83,8 +86,7 @@ public:
     WallClockTimer *Timer2 = nullptr;
     QTimer *Timer3 = nullptr;
 
-private:
-    // Click handlers: tests and people click the controls.
+    // Click handlers.
     void Command2_Click();
     void Command3_Click();
     void Command4_Click();

@@ -85,20 +85,26 @@ MonitorRig::MonitorRig(BeaconMonitor *monitor)
     rig_->configure(loadRigSettings());
     connect(rig_, &RigControl::tuned, this, &MonitorRig::showTuned);
     connect(rig_, &RigControl::failed, this, &MonitorRig::showProblem);
+    slotTimer_->setObjectName(QStringLiteral("slotTimer"));
     connect(slotTimer_, &WallClockTimer::timeout, this, &MonitorRig::slotStarted);
     connect(rigButton, &QPushButton::clicked, this, &MonitorRig::openSettings);
     connect(followBox, &QComboBox::activated, this, [this](int index) { follow(index - 1); });
-    for (QLabel *label : std::as_const(monitor->beaconLabels)) {
+    for (QLabel *label : std::as_const(monitor->beaconLabels())) {
         label->installEventFilter(this);
         label->setCursor(Qt::PointingHandCursor);
     }
+}
+
+QList<QWidget *> MonitorRig::controlsInTabOrder() const
+{
+    return {followBox, rigButton};
 }
 
 bool MonitorRig::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        const qsizetype beacon = monitor_->beaconLabels.indexOf(static_cast<QLabel *>(watched));
+        const qsizetype beacon = monitor_->beaconLabels().indexOf(static_cast<QLabel *>(watched));
         if (beacon >= 0) {
             follow(int(beacon));
             return true;
@@ -197,7 +203,7 @@ void MonitorRig::placeMark()
         followMark->hide();
         return;
     }
-    QLabel *label = monitor_->beaconLabels.at(followed_);
+    QLabel *label = monitor_->beaconLabels().at(followed_);
     followMark->setGeometry(label->geometry().adjusted(-3, -3, 3, 3));
     followMark->setToolTip(QStringLiteral("Following %1").arg(beacons().at(followed_).caption));
     followMark->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -35,20 +36,16 @@ public:
     // Opens the rig settings, without waiting for them to close.
     void openSettings();
 
-    // The tick at each ten-second slot, public so tests can drive it at a chosen moment.
-    void slotStarted();
-
     [[nodiscard]] RigControl *rig() const { return rig_; }
-
-    QPushButton *rigButton = nullptr;
-    QComboBox *followBox = nullptr;
-    QLabel *statusLabel = nullptr;
-    QWidget *followMark = nullptr;
+    // The controls the operator reaches with Tab: the follow list, then the settings button.
+    [[nodiscard]] QList<QWidget *> controlsInTabOrder() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tick at each ten-second slot.
+    void slotStarted();
     // The band the followed beacon sends on now; nothing between its turns.
     [[nodiscard]] std::optional<int> followedBand() const;
     void tuneTo(int band);
@@ -59,6 +56,10 @@ private:
     void placeMark();
 
     BeaconMonitor *monitor_;
+    QPushButton *rigButton = nullptr;
+    QComboBox *followBox = nullptr;
+    QLabel *statusLabel = nullptr;
+    QWidget *followMark = nullptr;
     RigControl *rig_;
     WallClockTimer *slotTimer_;
     int band_ = -1; // the band last chosen or tuned to

@@ -22,13 +22,13 @@ public:
 
     void accept() override;
 
+private:
     QCheckBox *enabledCheck = nullptr;
     QComboBox *modelBox = nullptr;
     QLineEdit *portEdit = nullptr;
     QComboBox *speedBox = nullptr;
     QLabel *problemLabel = nullptr;
 
-private:
     void modelChosen();
     [[nodiscard]] QString wording(RigSettingsProblem problem) const;
 };

@@ -16,7 +16,10 @@ class LocatronWindow : public QWidget
 public:
     explicit LocatronWindow(QWidget *parent = nullptr);
 
-    // Handlers, public so tests can drive them directly.
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     void homeChanged();
     void targetChanged();
     // Keeps home for next time, if it reads: when the operator leaves the field and when the window closes.
@@ -33,10 +36,6 @@ public:
     QLabel *shortPathLabel = nullptr;
     QLabel *longPathLabel = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     // Reads one field and describes it beside the field; the place if it reads.
     std::optional<Place> readField(QLineEdit *field, QLabel *info, const QString &prompt);
     void showPath();

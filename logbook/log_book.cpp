@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "controls.h"
 #include "data_places.h"
+#include "handed_call_sign.h"
 #include "host_services.h"
 #include "store_messages.h"
 #include "window_style.h"
@@ -164,15 +165,12 @@ template <typename Operation> bool LogBookWindow::withStore(Operation operation)
 
 void LogBookWindow::Form_Load()
 {
+    // A fresh window starts with the call sign the main window handed over in its add box.
+    Text1->setText(handedCallSign::take());
     show();
     centreOnScreen(this);
     if (BuildDB())
         LoadDB();
-}
-
-void LogBookWindow::setCallSign(const QString &callSign)
-{
-    Text1->setText(callSign);
 }
 
 bool LogBookWindow::BuildDB()

@@ -24,8 +24,12 @@ public:
     LogBookWindow();
 
     void Form_Load() override;
-    // A fresh window starts with the main window's call sign in its add box.
-    void setCallSign(const QString &callSign) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit LogBookWindow(const LogBookFile &file);
 
     // The store's routines the window runs.
     bool BuildDB();
@@ -52,13 +56,7 @@ public:
     Shape *Shape2 = nullptr;
     QPushButton *cmdSave = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    explicit LogBookWindow(const LogBookFile &file);
-
-    // Click handlers: tests and people click the controls.
+    // Click handlers.
     void cboName_Click();
     void cmdNew_Click();
     void cmdSave_Click();

@@ -36,9 +36,6 @@ public:
     virtual void Form_Load() { }
     // Close reaction: runs on every close request (close box, system menu, CloseAll); never refuses.
     virtual void Form_QueryUnload() { }
-    // The call sign the main window shows, handed to a window it is about to open; windows that do
-    // not work with one ignore it.
-    virtual void setCallSign(const QString & /*callSign*/) { }
 
     // Unloads this window, as its own "close" buttons do.
     void Unload();

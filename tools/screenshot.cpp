@@ -7,11 +7,11 @@
 #include "controls.h"
 #include "credits_window.h"
 #include "fixed_clock.h"
+#include "forms.h"
 #include "locatron_window.h"
 #include "log_book.h"
 #include "main_window.h"
 #include "map_window.h"
-#include "forms.h"
 #include "monitor_rig.h"
 #include "recording_host_services.h"
 #include "rig_control.h"
@@ -21,6 +21,7 @@
 #include "sync_session.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
+#include "window_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -83,8 +84,9 @@ bool saveRig(BeaconMonitor *monitor, const QDir &out, const QString &name)
     auto *dialog = monitor->findChild<RigSettingsDialog *>();
     ok &= save(dialog, out, name + QStringLiteral("-rig-settings"));
     // The same with a rigctld address that lacks its port: the dialog says what to change.
-    dialog->modelBox->setCurrentIndex(dialog->modelBox->findData(NetworkRigModel));
-    dialog->portEdit->setText(QStringLiteral("127.0.0.1"));
+    control<QComboBox>(dialog, "modelBox")
+        ->setCurrentIndex(control<QComboBox>(dialog, "modelBox")->findData(NetworkRigModel));
+    control<QLineEdit>(dialog, "portEdit")->setText(QStringLiteral("127.0.0.1"));
     dialog->accept();
     ok &= save(dialog, out, name + QStringLiteral("-rig-settings-refused"));
     return ok;
@@ -116,12 +118,12 @@ int main(int argc, char *argv[])
 
     Forms &forms = Forms::instance();
     MainWindow *main = loadMainWindow();
-    main->Timer1_Timer();
+    fire(main, "Timer1");
     bool ok = save(main, out, MainWindow::Name + QStringLiteral("-narrow"));
     // The clock icon's sign after a check that found the clock 250 ms behind (amber).
     syncSession().health()->checked(250'000'000, wallClock().now());
     ok &= save(main, out, MainWindow::Name + QStringLiteral("-checked"));
-    emit main->Image3->clicked();
+    emit control<ClickableLabel>(main, "Image3")->clicked();
     ok &= save(main, out, MainWindow::Name + QStringLiteral("-wide"));
     for (const QString &name : {CreditsWindow::Name, BeaconMonitor::Name, LogBookWindow::Name,
              MapWindow::TexasName, MapWindow::UsGridName}) {
@@ -129,7 +131,7 @@ int main(int argc, char *argv[])
             continue;
         // The log book opens from the main window's button, which hands it the call sign.
         if (name == QStringLiteral("HL"))
-            main->Command11->click();
+            control<QPushButton>(main, "Command11")->click();
         FormWindow *form = forms.Load(name);
         if (form) {
             form->show();
@@ -137,16 +139,16 @@ int main(int argc, char *argv[])
         }
         // The monitor once more with a band chosen: its button turns green.
         if (auto *monitor = qobject_cast<BeaconMonitor *>(form)) {
-            monitor->Command2->click();
+            control<QPushButton>(monitor, "Command2")->click();
             ok &= save(monitor, out, name + QStringLiteral("-20m"));
             // After failed synchronisations, as a server's refusal and a refused clock change log
             // them; the main window's log shows the same lines.
-            monitor->Label5->show();
+            control<QLabel>(monitor, "Label5")->show();
             for (const auto &[shot, lines] : failedSyncs()) {
                 syncSession().clearLog();
                 for (const QString &line : lines)
                     syncSession().addLine(line);
-                monitor->Timer3_Timer();
+                fire(monitor, "Timer3");
                 ok &= save(monitor, out, name + QStringLiteral("-") + shot);
                 ok &= save(main, out, MainWindow::Name + QStringLiteral("-wide-") + shot);
             }
@@ -163,18 +165,24 @@ int main(int argc, char *argv[])
     for (const auto &[moment, call, label] :
         {std::tuple {QDateTime(QDate(2026, 12, 21), QTime(21, 0), Qt::UTC), "VK6RBP", "winter"},
             std::tuple {QDateTime(QDate(2026, 6, 21), QTime(9, 0), Qt::UTC), "JA2IGY", "summer"}}) {
-        setWallClock(std::make_unique<FixedClock>(moment));
+        auto clock = std::make_unique<FixedClock>(moment);
+        FixedClock &fixed = *clock;
+        setWallClock(std::move(clock));
         auto *monitor = qobject_cast<BeaconMonitor *>(forms.Load(BeaconMonitor::Name));
         if (!monitor)
             return 1;
         monitor->show();
-        monitor->Command2->click();
-        // One schedule check for the UTC time, then it stays still, so that the chosen beacon
-        // keeps its mark.
-        monitor->Timer1_Timer();
-        monitor->Timer1->stop();
-        monitor->Label3->setText(QString::fromLatin1(call));
-        monitor->Timer2_Timer();
+        control<QPushButton>(monitor, "Command2")->click();
+        // The schedule checks run through the band's three-minute cycle to the chosen beacon's
+        // slot; then the clock goes back to the moment and stays still, and the beacon keeps its mark.
+        control<WallClockTimer>(monitor, "Timer1")->stop();
+        for (int second = 0; second < 180 && monitor->tracker().dueCall() != QLatin1String(call);
+             second += 10) {
+            fixed.set(moment.addSecs(second));
+            fire(monitor, "Timer1");
+        }
+        fixed.set(moment);
+        fire(monitor, "Timer2");
         ok &= save(monitor, out, BeaconMonitor::Name + QStringLiteral("-") + QLatin1String(label));
         forms.reset();
     }
@@ -184,10 +192,10 @@ int main(int argc, char *argv[])
     // Locatron, a program of its own: a path from home, then a target with a typing slip.
     LocatronWindow locatron;
     locatron.show();
-    locatron.homeEdit->setText(QStringLiteral("FN31pr"));
-    locatron.targetEdit->setText(QStringLiteral("PM95vr"));
+    control<QLineEdit>(&locatron, "homeEdit")->setText(QStringLiteral("FN31pr"));
+    control<QLineEdit>(&locatron, "targetEdit")->setText(QStringLiteral("PM95vr"));
     ok &= save(&locatron, out, QStringLiteral("Locatron"));
-    locatron.targetEdit->setText(QStringLiteral("JO65hz"));
+    control<QLineEdit>(&locatron, "targetEdit")->setText(QStringLiteral("JO65hz"));
     ok &= save(&locatron, out, QStringLiteral("Locatron-error"));
     return ok ? 0 : 1;
 }

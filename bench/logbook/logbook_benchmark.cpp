@@ -11,6 +11,7 @@
 #include "log_book.h"
 #include "recording_host_services.h"
 #include "sqlite_database.h"
+#include "window_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -116,20 +117,26 @@ int main(int argc, char *argv[])
     auto *hl = Forms::instance().get<LogBookWindow>(LogBookWindow::Name);
     time(
         "logbook_select_ms", "window: select a call sign near the table's end", Rounds,
-        [&] { hl->cboName->setCurrentText(nearEnd); },
-        [&] { emit hl->cboName->activated(hl->cboName->currentIndex()); });
+        [&] { control<QComboBox>(hl, "cboName")->setCurrentText(nearEnd); },
+        [&] {
+            emit control<QComboBox>(hl, "cboName")
+                ->activated(control<QComboBox>(hl, "cboName")->currentIndex());
+        });
     int added = 0;
     time(
         "logbook_add_ms", "window: Add", Rounds,
-        [&] { hl->Text1->setText(QStringLiteral("ZZ%1ZZ").arg(added++)); }, [&] { hl->cmdNew->click(); });
+        [&] { control<QLineEdit>(hl, "Text1")->setText(QStringLiteral("ZZ%1ZZ").arg(added++)); },
+        [&] { control<QPushButton>(hl, "cmdNew")->click(); });
     time(
         "logbook_save_ms", "window: Save", Rounds,
-        [&] { hl->txtTel->setText(QStringLiteral("21.0%1").arg(added++)); }, [&] { hl->cmdSave->click(); });
+        [&] { control<QLineEdit>(hl, "txtTel")->setText(QStringLiteral("21.0%1").arg(added++)); },
+        [&] { control<QPushButton>(hl, "cmdSave")->click(); });
     int deleted = Stations;
     time(
         "logbook_delete_ms", "window: Delete", Rounds,
-        [&] { hl->cboName->setCurrentText(callSign(--deleted)); }, [&] { hl->cmdDelete->click(); });
-    const int listed = hl->cboName->count();
+        [&] { control<QComboBox>(hl, "cboName")->setCurrentText(callSign(--deleted)); },
+        [&] { control<QPushButton>(hl, "cmdDelete")->click(); });
+    const int listed = control<QComboBox>(hl, "cboName")->count();
     close();
 
     // The references: SQLite alone, on the same file.

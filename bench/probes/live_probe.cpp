@@ -13,14 +13,15 @@
 #include "rfc868_server.h"
 
 #include "beacon_monitor_form.h"
+#include "forms.h"
 #include "main_window.h"
 #include "program.h"
-#include "forms.h"
 #include "propagation_map.h"
 #include "recording_host_services.h"
 #include "sync_session.h"
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
+#include "window_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -146,7 +147,7 @@ int main(int argc, char *argv[])
     BeaconMonitor *monitor = nullptr;
     if (!clockOnly) {
         monitor = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
-        monitor->Command2->click();
+        control<QPushButton>(monitor, "Command2")->click();
         if (plainMap) {
             auto *map = monitor->findChild<PropagationMap *>();
             map->minuteTimer()->stop();
@@ -156,7 +157,8 @@ int main(int argc, char *argv[])
     }
 
     Samples samples;
-    Watcher watcher(samples, main->txtUTCTime, monitor ? monitor->beaconLabels : QList<QLabel *> {});
+    Watcher watcher(samples, control<QLineEdit>(main, "txtUTCTime"),
+        monitor ? monitor->beaconLabels() : QList<QLabel *> {});
     qint64 cpuAtStart = 0;
     QTimer::singleShot(settleSeconds * 1000, &app, [&] {
         samples.recording = true;
@@ -183,18 +185,20 @@ int main(int argc, char *argv[])
             holdStart = bench::monotonicNs();
         });
         const auto holdEnded = [&] {
-            if (holdStart == 0 || main->List1->count() != 0)
+            if (holdStart == 0 || control<QListWidget>(main, "List1")->count() != 0)
                 return;
             bench::result("hold_cpu_ms", double(bench::processCpuNs() - holdCpu) / 1e6);
             bench::result("hold_ms", double(bench::monotonicNs() - holdStart) / 1e6);
             holdStart = 0;
             QCoreApplication::quit();
         };
-        QObject::connect(main->List1->model(), &QAbstractItemModel::rowsRemoved, &app, holdEnded);
-        QObject::connect(main->List1->model(), &QAbstractItemModel::modelReset, &app, holdEnded);
+        QObject::connect(
+            control<QListWidget>(main, "List1")->model(), &QAbstractItemModel::rowsRemoved, &app, holdEnded);
+        QObject::connect(
+            control<QListWidget>(main, "List1")->model(), &QAbstractItemModel::modelReset, &app, holdEnded);
         syncSession().timeClient()->setServerPort(server.serverPort());
-        main->Combo1->setEditText(QStringLiteral("127.0.0.1"));
-        monitor->Command3->click();
+        control<QComboBox>(main, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
+        control<QPushButton>(monitor, "Command3")->click();
         QTimer::singleShot(20'000, &app, &QCoreApplication::quit); // never hangs
     });
 

@@ -5,15 +5,17 @@
 #include "bench_support.h"
 #include "rfc868_server.h"
 
-#include "main_window.h"
 #include "forms.h"
+#include "main_window.h"
 #include "recording_host_services.h"
 #include "sync_session.h"
 #include "time_sync_client.h"
+#include "window_controls.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -62,7 +64,7 @@ double timeProgram(MainWindow *main)
           });
     QTimer::singleShot(5000, &wait, &QEventLoop::quit);
     const qint64 start = bench::monotonicNs();
-    main->Command5_Click();
+    control<QPushButton>(main, "Command5")->click();
     if (!succeeded)
         wait.exec();
     const qint64 end = bench::monotonicNs();
@@ -99,7 +101,7 @@ int main(int argc, char *argv[])
     setHost(std::unique_ptr<HostServices>(host));
     MainWindow *main = loadMainWindow();
     syncSession().timeClient()->setServerPort(port);
-    main->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+    control<QComboBox>(main, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
 
     const QByteArray rdate = QStandardPaths::findExecutable(QStringLiteral("rdate"),
         {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"),

@@ -10,6 +10,7 @@
 #include "monitor_driver.h"
 #include "sync_session.h"
 #include "test_environment.h"
+#include "window_controls.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -178,7 +179,8 @@ void WindowAccessibilityTest::checkControl(QWidget *window)
     QAccessibleInterface *iface = accessibleOf(widget);
     QVERIFY(iface && iface->isValid());
     QCOMPARE(iface->role(), static_cast<QAccessible::Role>(role));
-    if (iface->role() == QAccessible::ComboBox && QGuiApplication::platformName() != QLatin1String("windows")) {
+    if (iface->role() == QAccessible::ComboBox
+        && QGuiApplication::platformName() != QLatin1String("windows")) {
         // Qt names a combo box on Linux by its text and says what it is through its label.
         const auto labels = iface->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
@@ -187,8 +189,8 @@ void WindowAccessibilityTest::checkControl(QWidget *window)
         QCOMPARE(iface->text(QAccessible::Name), name);
     }
     if (widget != window) {
-        const bool reachable = widget->isVisibleTo(window) && widget->isEnabled()
-            && (widget->focusPolicy() & Qt::TabFocus);
+        const bool reachable
+            = widget->isVisibleTo(window) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
         QCOMPARE(reachable, tabStop);
         if (tabStop)
             QVERIFY(iface->state().focusable && !iface->state().invisible);
@@ -204,11 +206,11 @@ void WindowAccessibilityTest::checkControl(QWidget *window)
         QVERIFY(!pressable);
 }
 
-#define CONTROL_COLUMNS()                                                                                   \
-    QTest::addColumn<QString>("control");                                                                  \
-    QTest::addColumn<int>("role");                                                                         \
-    QTest::addColumn<QString>("name");                                                                     \
-    QTest::addColumn<bool>("tabStop");                                                                     \
+#define CONTROL_COLUMNS()                                                                                    \
+    QTest::addColumn<QString>("control");                                                                    \
+    QTest::addColumn<int>("role");                                                                           \
+    QTest::addColumn<QString>("name");                                                                       \
+    QTest::addColumn<bool>("tabStop");                                                                       \
     QTest::addColumn<bool>("pressable")
 
 void WindowAccessibilityTest::mainWindowControls_data()
@@ -291,8 +293,8 @@ void WindowAccessibilityTest::auxiliaryWindowControls_data()
     CONTROL_COLUMNS();
     const auto row = [](const char *tag, const char *form, const char *control, QAccessible::Role role,
                          const QString &name, bool tabStop, bool pressable) {
-        QTest::newRow(tag) << QString::fromLatin1(form) << QString::fromLatin1(control) << static_cast<int>(role)
-                           << name << tabStop << pressable;
+        QTest::newRow(tag) << QString::fromLatin1(form) << QString::fromLatin1(control)
+                           << static_cast<int>(role) << name << tabStop << pressable;
     };
     row("credits", "Form2", "Form2", QAccessible::Client, "About Sparvane", false, false);
     row("credits text", "Form2", "Label1", QAccessible::StaticText, creditsText(), false, false);
@@ -354,21 +356,22 @@ void WindowAccessibilityTest::tabVisitsOnlyControlsOnScreenInReadingOrder()
         "Command12", "Command13"};
     QCOMPARE(tabChain(main_), leftColumn);
 
-    QTest::keyClick(main_->Image3, Qt::Key_Space);
+    QTest::keyClick(control<ClickableLabel>(main_, "Image3"), Qt::Key_Space);
     QVERIFY(main_->width() > 400);
-    const QStringList panel {"Combo1", "List1", "preciseCheckBox", "checkButton", "Command6", "Command5", "Label7"};
+    const QStringList panel {
+        "Combo1", "List1", "preciseCheckBox", "checkButton", "Command6", "Command5", "Label7"};
     QCOMPARE(tabChain(main_), leftColumn + panel);
     for (const QString &name : tabChain(main_))
         QVERIFY2(onScreen(main_, main_->findChild<QWidget *>(name)), qPrintable(name));
 
     // Closed again from the keyboard: the focus goes back to the icon, not to a hidden control.
-    main_->Command6->setFocus();
-    QTest::keyClick(main_->Command6, Qt::Key_Space);
+    control<QPushButton>(main_, "Command6")->setFocus();
+    QTest::keyClick(control<QPushButton>(main_, "Command6"), Qt::Key_Space);
     QCOMPARE(tabChain(main_), leftColumn);
-    QCOMPARE(main_->focusWidget(), main_->Image3);
+    QCOMPARE(main_->focusWidget(), control<ClickableLabel>(main_, "Image3"));
 
-    const QStringList logBook {"cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdDelete",
-        "cmdSave"};
+    const QStringList logBook {
+        "cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdDelete", "cmdSave"};
     QCOMPARE(tabChain(open<LogBookWindow>(LogBookWindow::Name)), logBook);
     QCOMPARE(tabChain(open<BeaconMonitor>(BeaconMonitor::Name)),
         (QStringList {"Command3", "followBox", "rigButton", "Label9", "Command2", "Command4", "Command5",
@@ -380,14 +383,14 @@ void WindowAccessibilityTest::focusSinksAreNeitherTabStopsNorFocused()
 {
     // Where the sinks took the focus, the window itself holds it now.
     QCOMPARE(main_->focusWidget(), main_);
-    main_->Text1->setFocus();
-    main_->Command5_Click();
+    control<QLineEdit>(main_, "Text1")->setFocus();
+    control<QPushButton>(main_, "Command5")->click();
     QCOMPARE(main_->focusWidget(), main_);
 
     auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
     QCOMPARE(monitor->focusWidget(), monitor);
-    monitor->Command3->setFocus();
-    QTest::keyClick(monitor->Command2, Qt::Key_Space);
+    control<QPushButton>(monitor, "Command3")->setFocus();
+    QTest::keyClick(control<QPushButton>(monitor, "Command2"), Qt::Key_Space);
     QCOMPARE(monitor->focusWidget(), monitor);
 
     auto *credits = open<CreditsWindow>(CreditsWindow::Name);
@@ -396,7 +399,7 @@ void WindowAccessibilityTest::focusSinksAreNeitherTabStopsNorFocused()
 
 void WindowAccessibilityTest::linksAndTheClockIconWorkFromTheKeyboard_data()
 {
-    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("linkName");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("call");
     QTest::newRow("DX spots, Enter") << "Label2" << int(Qt::Key_Return) << "open http://";
@@ -407,14 +410,14 @@ void WindowAccessibilityTest::linksAndTheClockIconWorkFromTheKeyboard_data()
 
 void WindowAccessibilityTest::linksAndTheClockIconWorkFromTheKeyboard()
 {
-    QFETCH(QString, control);
+    QFETCH(QString, linkName);
     QFETCH(int, key);
     QFETCH(QString, call);
 
     // The clock icon opens the panel, where the e-mail link lies.
-    QTest::keyClick(main_->Image3, Qt::Key_Return);
-    QVERIFY(main_->Command5->focusPolicy() & Qt::TabFocus);
-    auto *link = main_->findChild<ClickableLabel *>(control);
+    QTest::keyClick(control<ClickableLabel>(main_, "Image3"), Qt::Key_Return);
+    QVERIFY(control<QPushButton>(main_, "Command5")->focusPolicy() & Qt::TabFocus);
+    auto *link = main_->findChild<ClickableLabel *>(linkName);
     QVERIFY(link);
     QTest::keyClick(link, static_cast<Qt::Key>(key));
     const QStringList &calls = env_->host().calls;
@@ -429,17 +432,17 @@ void WindowAccessibilityTest::linksAndTheClockIconWorkFromTheKeyboard()
 
 void WindowAccessibilityTest::searchEngineIsChosenFromTheKeyboard()
 {
-    QCOMPARE(main_->Label10->text(), QStringLiteral("QRZ"));
-    QTest::keyClick(main_->Label10, Qt::Key_Space);
-    QCOMPARE(main_->Label10->text(), QStringLiteral("HamCall"));
+    QCOMPARE(control<ClickableLabel>(main_, "Label10")->text(), QStringLiteral("QRZ"));
+    QTest::keyClick(control<ClickableLabel>(main_, "Label10"), Qt::Key_Space);
+    QCOMPARE(control<ClickableLabel>(main_, "Label10")->text(), QStringLiteral("HamCall"));
     QCOMPARE(accessibility::lastAnnouncement(main_), QStringLiteral("HamCall"));
-    QTest::keyClick(main_->Label10, Qt::Key_Return);
-    QCOMPARE(main_->Label10->text(), QStringLiteral("QRZ"));
+    QTest::keyClick(control<ClickableLabel>(main_, "Label10"), Qt::Key_Return);
+    QCOMPARE(control<ClickableLabel>(main_, "Label10")->text(), QStringLiteral("QRZ"));
 }
 
 void WindowAccessibilityTest::linksShowAFocusMarkAndNothingElseChanges()
 {
-    ClickableLabel *link = main_->Label2;
+    ClickableLabel *link = control<ClickableLabel>(main_, "Label2");
     const QImage plain = link->grab().toImage();
     // A click by mouse leaves the focus where it was, as before.
     QTest::mouseClick(link, Qt::LeftButton);
@@ -456,24 +459,24 @@ void WindowAccessibilityTest::linksShowAFocusMarkAndNothingElseChanges()
 
 void WindowAccessibilityTest::enterPressesTheFocusedButton()
 {
-    main_->Command8->setFocus();
-    QTest::keyClick(main_->Command8, Qt::Key_Return);
+    control<QPushButton>(main_, "Command8")->setFocus();
+    QTest::keyClick(control<QPushButton>(main_, "Command8"), Qt::Key_Return);
     QVERIFY(Forms::instance().isLoaded(formNames::Credits));
 
     auto *credits = open<CreditsWindow>(CreditsWindow::Name);
-    credits->Command1->setFocus();
-    QTest::keyClick(credits->Command1, Qt::Key_Enter, Qt::KeypadModifier);
+    control<QPushButton>(credits, "Command1")->setFocus();
+    QTest::keyClick(control<QPushButton>(credits, "Command1"), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!Forms::instance().isLoaded(formNames::Credits));
 
     // Enter in a text box is not a button press.
     auto *logBook = open<LogBookWindow>(LogBookWindow::Name);
-    logBook->Text1->setText(QStringLiteral("W1AW"));
-    logBook->Text1->setFocus();
-    QTest::keyClick(logBook->Text1, Qt::Key_Return);
-    QCOMPARE(logBook->cboName->count(), 0);
-    logBook->cmdNew->setFocus();
-    QTest::keyClick(logBook->cmdNew, Qt::Key_Return);
-    QCOMPARE(logBook->cboName->count(), 1);
+    control<QLineEdit>(logBook, "Text1")->setText(QStringLiteral("W1AW"));
+    control<QLineEdit>(logBook, "Text1")->setFocus();
+    QTest::keyClick(control<QLineEdit>(logBook, "Text1"), Qt::Key_Return);
+    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 0);
+    control<QPushButton>(logBook, "cmdNew")->setFocus();
+    QTest::keyClick(control<QPushButton>(logBook, "cmdNew"), Qt::Key_Return);
+    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 1);
 }
 
 void WindowAccessibilityTest::escapeClosesTheSecondaryWindows_data()
@@ -532,7 +535,7 @@ void WindowAccessibilityTest::monitorTellsTheBeaconOnTheAirOncePerSlot()
 {
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n0:00:10 VK6RBP\r\n");
     auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     const QDate day(2004, 7, 16);
     for (const QTime &time : {QTime(8, 0, 0), QTime(8, 0, 0, 500), QTime(8, 0, 1), QTime(8, 0, 9, 500)})
         monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, time));
@@ -541,8 +544,8 @@ void WindowAccessibilityTest::monitorTellsTheBeaconOnTheAirOncePerSlot()
     monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 10)));
     monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 10, 500)));
     // The visible text stays as it is; the name says which beacon it is.
-    QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: Australia"));
-    QAccessibleInterface *onAir = accessibleOf(monitor->Label6);
+    QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QStringLiteral("Location: Australia"));
+    QAccessibleInterface *onAir = accessibleOf(control<QLabel>(monitor, "Label6"));
     QCOMPARE(onAir->role(), QAccessible::StaticText);
     QCOMPARE(onAir->text(QAccessible::Name), QStringLiteral("On the air: VK6RBP, Australia"));
     QCOMPARE(announcements,
@@ -555,19 +558,22 @@ void WindowAccessibilityTest::monitorChecksTheChosenBandAndHidesItsSchedule()
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
     writeSchedule(QStringLiteral("18.110.txt"), "0:00:00 YV5B\r\n");
     auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
-    const QList<QPushButton *> buttons {
-        monitor->Command2, monitor->Command4, monitor->Command5, monitor->Command6, monitor->Command7};
+    const QList<QPushButton *> buttons {control<QPushButton>(monitor, "Command2"),
+        control<QPushButton>(monitor, "Command4"), control<QPushButton>(monitor, "Command5"),
+        control<QPushButton>(monitor, "Command6"), control<QPushButton>(monitor, "Command7")};
     for (QPushButton *button : buttons) {
         QVERIFY(accessibleOf(button)->state().checkable);
         QVERIFY(!accessibleOf(button)->state().checked);
     }
-    accessibleOf(monitor->Command4)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    accessibleOf(control<QPushButton>(monitor, "Command4"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
     for (qsizetype b = 0; b < buttons.size(); ++b)
         QCOMPARE(bool(accessibleOf(buttons.at(b))->state().checked), b == 1);
 
     // The schedule list carries data and is never on screen: nothing of it is exposed as showing.
-    QCOMPARE(monitor->List1->count(), 1);
-    QAccessibleInterface *list = accessibleOf(monitor->List1);
+    QCOMPARE(control<QListWidget>(monitor, "List1")->count(), 1);
+    QAccessibleInterface *list = accessibleOf(control<QListWidget>(monitor, "List1"));
     QVERIFY(list->state().invisible);
     QCOMPARE(list->childCount(), 0);
 }
@@ -575,13 +581,14 @@ void WindowAccessibilityTest::monitorChecksTheChosenBandAndHidesItsSchedule()
 void WindowAccessibilityTest::logBookTellsAddSaveAndDelete()
 {
     auto *logBook = open<LogBookWindow>(LogBookWindow::Name);
-    logBook->Text1->setText(QStringLiteral("W1AW"));
-    QTest::mouseClick(logBook->cmdNew, Qt::LeftButton);
-    logBook->txtIcNo->setText(QStringLiteral("Hiram"));
-    QTest::mouseClick(logBook->cmdSave, Qt::LeftButton);
-    QTest::mouseClick(logBook->cmdDelete, Qt::LeftButton);
+    control<QLineEdit>(logBook, "Text1")->setText(QStringLiteral("W1AW"));
+    QTest::mouseClick(control<QPushButton>(logBook, "cmdNew"), Qt::LeftButton);
+    control<QLineEdit>(logBook, "txtIcNo")->setText(QStringLiteral("Hiram"));
+    QTest::mouseClick(control<QPushButton>(logBook, "cmdSave"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(logBook, "cmdDelete"), Qt::LeftButton);
     QCOMPARE(announcements,
-        (QStringList {QStringLiteral("W1AW added"), QStringLiteral("W1AW saved"), QStringLiteral("W1AW deleted")}));
+        (QStringList {
+            QStringLiteral("W1AW added"), QStringLiteral("W1AW saved"), QStringLiteral("W1AW deleted")}));
 }
 
 void WindowAccessibilityTest::syncOutcomeIsToldOncePerExchange()

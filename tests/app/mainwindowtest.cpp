@@ -9,6 +9,7 @@
 #include "time_servers.h"
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
+#include "window_controls.h"
 #include "zone_for_now.h"
 
 #include <QCheckBox>
@@ -55,22 +56,23 @@ private slots:
         QCOMPARE(Form1(), form);
 
         QStringList entries;
-        for (int i = 0; i < form->Combo1->count(); ++i)
-            entries << form->Combo1->itemText(i);
+        for (int i = 0; i < control<QComboBox>(form, "Combo1")->count(); ++i)
+            entries << control<QComboBox>(form, "Combo1")->itemText(i);
         QCOMPARE(entries.size(), 17);
         QCOMPARE(entries, timeServers());
-        QCOMPARE(form->Combo1->currentText(), timeServers().at(8));
+        QCOMPARE(control<QComboBox>(form, "Combo1")->currentText(), timeServers().at(8));
 
-        QVERIFY(form->check1->isChecked());
-        QVERIFY(form->Timer2->isActive());
-        QCOMPARE(form->Timer2->interval(), 2000);
-        QVERIFY(form->Timer1->isActive());
+        QVERIFY(control<QCheckBox>(form, "check1")->isChecked());
+        QVERIFY(control<QTimer>(form, "Timer2")->isActive());
+        QCOMPARE(control<QTimer>(form, "Timer2")->interval(), 2000);
+        QVERIFY(control<WallClockTimer>(form, "Timer1")->isActive());
 
         QCOMPARE(form->windowTitle(), QStringLiteral("Sparvane"));
-        QVERIFY(form->txtUTCTime->text().isEmpty());
+        QVERIFY(control<QLineEdit>(form, "txtUTCTime")->text().isEmpty());
         // In the PC's regional forms (localTimeBoxFollowsTheRegionsOrder checks them).
-        QCOMPARE(form->txtLocalTime->text(), localDateTimeText(env.clock().now(), clockFormat(regionalLocale())));
-        QCOMPARE(form->Text1->text(), QStringLiteral("N0CALL"));
+        QCOMPARE(control<QLineEdit>(form, "txtLocalTime")->text(),
+            localDateTimeText(env.clock().now(), clockFormat(regionalLocale())));
+        QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QStringLiteral("N0CALL"));
     }
 
     // The box writes the date in the order of the PC's region: 16 July is 7/16 in the United States,
@@ -94,7 +96,7 @@ private slots:
         QLocale::setDefault(QLocale(region));
         MainWindow *form = loadMainWindow();
         QLocale::setDefault(before);
-        QTEST(form->txtLocalTime->text(), "shown");
+        QTEST(control<QLineEdit>(form, "txtLocalTime")->text(), "shown");
     }
 
     void preciseChoiceIsRememberedAcrossRuns()
@@ -108,7 +110,7 @@ private slots:
         QVERIFY(!precise->isChecked()); // the Time protocol unless the operator asks
         QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Time);
 
-        QTest::mouseClick(form->Image3, Qt::LeftButton);
+        QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
         QVERIFY(precise->isVisible());
         QTest::mouseClick(precise, Qt::LeftButton);
         QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Ntp);
@@ -122,7 +124,7 @@ private slots:
         QVERIFY(precise->isChecked());
         QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Ntp);
 
-        QTest::mouseClick(form->Image3, Qt::LeftButton);
+        QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
         QTest::mouseClick(precise, Qt::LeftButton);
         QCOMPARE(settings.value(QStringLiteral("sync/protocol")).toString(), QStringLiteral("time"));
     }
@@ -137,14 +139,14 @@ private slots:
         TestEnvironment env(QDateTime(QDate(2004, 7, 4), QTime(5, 3, 9), Qt::UTC));
         MainWindow *form = loadMainWindow();
         QLocale::setDefault(before);
-        form->Timer1_Timer();
-        QCOMPARE(form->txtLocalTime->text(), QStringLiteral("7/4/2004 5:03:09 AM"));
-        QCOMPARE(form->txtUTCTime->text(), QStringLiteral("7/4/2004  05:03:09"));
+        fire(form, "Timer1");
+        QCOMPARE(control<QLineEdit>(form, "txtLocalTime")->text(), QStringLiteral("7/4/2004 5:03:09 AM"));
+        QCOMPARE(control<QLineEdit>(form, "txtUTCTime")->text(), QStringLiteral("7/4/2004  05:03:09"));
         QCOMPARE(form->windowTitle(), QStringLiteral("05:03:09"));
 
         env.clock().advance(1000);
         form->showMinimized();
-        form->Timer1_Timer();
+        fire(form, "Timer1");
         QCOMPARE(form->windowTitle(), QStringLiteral("05:03:10"));
     }
 
@@ -158,17 +160,19 @@ private slots:
         const int top = form->frameGeometry().top();
         QCOMPARE(form->width(), 3030 / 15);
 
-        form->List1->addItem(QStringLiteral("an old line"));
-        QTest::mouseClick(form->Image3, Qt::LeftButton);
+        control<QListWidget>(form, "List1")->addItem(QStringLiteral("an old line"));
+        QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
         QCOMPARE(form->width(), 6285 / 15);
         QCOMPARE(form->frameGeometry().width(), 6285 / 15 + frame);
         QCOMPARE(form->frameGeometry().top(), top);
-        QCOMPARE(form->List1->count(), 2);
-        QCOMPARE(form->List1->item(0)->text(), QStringLiteral("Select Time server above."));
-        QCOMPARE(form->List1->item(1)->text(), QStringLiteral("Internet connection is required."));
+        QCOMPARE(control<QListWidget>(form, "List1")->count(), 2);
+        QCOMPARE(control<QListWidget>(form, "List1")->item(0)->text(),
+            QStringLiteral("Select Time server above."));
+        QCOMPARE(control<QListWidget>(form, "List1")->item(1)->text(),
+            QStringLiteral("Internet connection is required."));
 
         for (int press = 0; press < 2; ++press) {
-            QTest::mouseClick(form->Command6, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(form, "Command6"), Qt::LeftButton);
             QCOMPARE(form->width(), 3030 / 15);
             QCOMPARE(form->frameGeometry().width(), 3030 / 15 + frame);
             QCOMPARE(form->frameGeometry().top(), top);
@@ -233,24 +237,24 @@ private slots:
     {
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        QTest::mouseClick(form->Image3, Qt::LeftButton);
-        QLineEdit *typed = form->Combo1->lineEdit();
+        QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
+        QLineEdit *typed = control<QComboBox>(form, "Combo1")->lineEdit();
         typed->selectAll();
         QTest::keyClicks(typed, QStringLiteral("myserver.example"));
         QTest::keyClick(typed, Qt::Key_Return);
-        QCOMPARE(form->Combo1->count(), 17);
+        QCOMPARE(control<QComboBox>(form, "Combo1")->count(), 17);
         QStringList entries;
-        for (int i = 0; i < form->Combo1->count(); ++i)
-            entries << form->Combo1->itemText(i);
+        for (int i = 0; i < control<QComboBox>(form, "Combo1")->count(); ++i)
+            entries << control<QComboBox>(form, "Combo1")->itemText(i);
         QCOMPARE(entries, timeServers());
-        QCOMPARE(form->Combo1->currentText(), QStringLiteral("myserver.example"));
+        QCOMPARE(control<QComboBox>(form, "Combo1")->currentText(), QStringLiteral("myserver.example"));
     }
 
     void freewareNoteShowsAllItsLines()
     {
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        QTest::mouseClick(form->Image3, Qt::LeftButton);
+        QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
         QLabel *note = form->findChild<QLabel *>(QStringLiteral("Label9"));
         QVERIFY(note);
         // Where the layout puts it, as wide as designed.
@@ -270,7 +274,7 @@ private slots:
     {
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        QTest::mouseClick(form->Image3, Qt::LeftButton);
+        QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
         quint16 freePort = 0;
         {
             QTcpServer probe;
@@ -278,15 +282,16 @@ private slots:
             freePort = probe.serverPort();
         }
         syncSession().timeClient()->setServerPort(freePort);
-        form->Combo1->setEditText(QStringLiteral("127.0.0.1"));
-        QTest::mouseClick(form->Command5, Qt::LeftButton);
-        QTRY_VERIFY(lastLine(form->List1).startsWith(QStringLiteral("hint: ")));
+        control<QComboBox>(form, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(control<QPushButton>(form, "Command5"), Qt::LeftButton);
+        QTRY_VERIFY(lastLine(control<QListWidget>(form, "List1")).startsWith(QStringLiteral("hint: ")));
         // Six lines, more than the box shows at once: the first has gone up, the outcome is seen.
-        QCOMPARE(form->List1->count(), 6);
-        QVERIFY(fullyShown(form->List1, form->List1->count() - 1));
-        QVERIFY(!fullyShown(form->List1, 0));
+        QCOMPARE(control<QListWidget>(form, "List1")->count(), 6);
+        QVERIFY(fullyShown(
+            control<QListWidget>(form, "List1"), control<QListWidget>(form, "List1")->count() - 1));
+        QVERIFY(!fullyShown(control<QListWidget>(form, "List1"), 0));
         // The hint is wider than the box: it wraps, whole, with no scrolling sideways.
-        QListWidget *log = form->List1;
+        QListWidget *log = control<QListWidget>(form, "List1");
         const QRect hint = log->visualItemRect(log->item(log->count() - 1));
         const QRect needed = log->fontMetrics().boundingRect(
             QRect(0, 0, log->viewport()->width(), 1000), Qt::TextWordWrap, lastLine(log));
@@ -304,7 +309,7 @@ private slots:
     {
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        QTest::mouseClick(form->Image3, Qt::LeftButton);
+        QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         // The server answers the PC clock's own moment, in whatever zone the suite runs.
@@ -318,12 +323,13 @@ private slots:
             peer->disconnectFromHost();
         });
         syncSession().timeClient()->setServerPort(server.serverPort());
-        form->Combo1->setEditText(QStringLiteral("127.0.0.1"));
-        QTest::mouseClick(form->Command5, Qt::LeftButton);
-        QTRY_COMPARE(lastLine(form->List1), QStringLiteral("clock synchronized successfully."));
+        control<QComboBox>(form, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(control<QPushButton>(form, "Command5"), Qt::LeftButton);
+        QTRY_COMPARE(lastLine(control<QListWidget>(form, "List1")),
+            QStringLiteral("clock synchronized successfully."));
         // The success line goes to the top as far as the scroll range allows; being the last line,
         // it stops at the end of the range, in full view.
-        QListWidget *log = form->List1;
+        QListWidget *log = control<QListWidget>(form, "List1");
         QVERIFY(fullyShown(log, log->count() - 1));
         QCOMPARE(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
         QVERIFY(log->verticalScrollBar()->maximum() > 0);
@@ -352,13 +358,13 @@ private slots:
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
         defineBeaconMonitor();
-        QTest::mouseClick(form->Command9, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Command9"), Qt::LeftButton);
         QPointer<FormWindow> monitor = Forms::instance().existing(BeaconMonitor::Name);
         QVERIFY(monitor && monitor->isVisible());
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("minimise")});
 
         monitor->showMinimized();
-        QTest::mouseClick(form->Command9, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Command9"), Qt::LeftButton);
         QCOMPARE(Forms::instance().existing(BeaconMonitor::Name), monitor.data());
         QVERIFY(!(monitor->windowState() & Qt::WindowMinimized));
         QCOMPARE(env.host().calls, (QStringList {QStringLiteral("minimise"), QStringLiteral("minimise")}));
@@ -369,12 +375,12 @@ private slots:
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
         defineLogBookWindow();
-        QTest::mouseClick(form->Command11, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Command11"), Qt::LeftButton);
         QPointer<FormWindow> logBook = Forms::instance().existing(LogBookWindow::Name);
         QVERIFY(logBook && logBook->isVisible());
         logBook->showMinimized();
 
-        QTest::mouseClick(form->Command11, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Command11"), Qt::LeftButton);
         QCOMPARE(Forms::instance().existing(LogBookWindow::Name), logBook.data());
         QVERIFY(logBook->windowState() & Qt::WindowMinimized);
         QCOMPARE(Forms::instance().loaded().size(), 2);

@@ -5,6 +5,7 @@
 #include "log_book.h"
 #include "main_window.h"
 #include "test_environment.h"
+#include "window_controls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,7 +98,7 @@ private slots:
         QFETCH(bool, wide);
         MainWindow *main = loadMainWindow();
         if (wide)
-            QTest::mouseClick(main->Image3, Qt::LeftButton);
+            QTest::mouseClick(control<ClickableLabel>(main, "Image3"), Qt::LeftButton);
         QWidget *window = Forms::instance().Load(form);
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -120,7 +121,7 @@ private slots:
     {
         MainWindow *form = loadMainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(form));
-        QCheckBox *box = form->check1;
+        QCheckBox *box = control<QCheckBox>(form, "check1");
         QVERIFY(box->isChecked());
         const QRect place(box->mapTo(form, QPoint(0, 0)), box->size());
         for (const QPoint at :
@@ -136,10 +137,13 @@ private slots:
     void mainWindowButtonsHaveTheDesktopsColours()
     {
         MainWindow *form = loadMainWindow();
-        const QPalette desktop = QApplication::palette(form->Command5);
+        const QPalette desktop = QApplication::palette(control<QPushButton>(form, "Command5"));
         QVERIFY(desktop.color(QPalette::Button) != QColor(0x80, 0x80, 0x80));
-        for (QPushButton *button : {form->Command11, form->Command3, form->Command9, form->Command10,
-                 form->Command12, form->Command13, form->Command8, form->Command6, form->Command5}) {
+        for (QPushButton *button : {control<QPushButton>(form, "Command11"),
+                 control<QPushButton>(form, "Command3"), control<QPushButton>(form, "Command9"),
+                 control<QPushButton>(form, "Command10"), control<QPushButton>(form, "Command12"),
+                 control<QPushButton>(form, "Command13"), control<QPushButton>(form, "Command8"),
+                 control<QPushButton>(form, "Command6"), control<QPushButton>(form, "Command5")}) {
             QCOMPARE(button->palette().color(QPalette::Button), desktop.color(QPalette::Button));
             QCOMPARE(button->palette().color(QPalette::ButtonText), desktop.color(QPalette::ButtonText));
             // What is painted: the middle of the face, left of the caption, is not the window's grey.

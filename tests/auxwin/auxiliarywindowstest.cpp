@@ -5,6 +5,7 @@
 #include "map_window.h"
 #include "rendering.h"
 #include "test_environment.h"
+#include "window_controls.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -70,15 +71,15 @@ private slots:
         QVERIFY(credits->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(credits->windowFlags().testFlag(Qt::Tool));
         QCOMPARE(credits->size(), QSize(177, 81));
-        QCOMPARE(credits->Image1->geometry(), QRect(-1, 0, 178, 81));
-        QVERIFY(!credits->Image1->pixmap().isNull());
-        QVERIFY(credits->Image1->hasScaledContents());
+        QCOMPARE(control<QLabel>(credits, "Image1")->geometry(), QRect(-1, 0, 178, 81));
+        QVERIFY(!control<QLabel>(credits, "Image1")->pixmap().isNull());
+        QVERIFY(control<QLabel>(credits, "Image1")->hasScaledContents());
         QVERIFY(centred(credits));
-        QCOMPARE(credits->Label1->text().count(QLatin1Char('\n')), 2);
-        QVERIFY(credits->Label1->text().contains(QStringLiteral("Sparvane")));
-        QVERIFY(credits->Label2->text().isEmpty());
+        QCOMPARE(control<QLabel>(credits, "Label1")->text().count(QLatin1Char('\n')), 2);
+        QVERIFY(control<QLabel>(credits, "Label1")->text().contains(QStringLiteral("Sparvane")));
+        QVERIFY(control<QLabel>(credits, "Label2")->text().isEmpty());
         // The focus sink lies below the window's area.
-        QVERIFY(!credits->rect().intersects(credits->Command2->geometry()));
+        QVERIFY(!credits->rect().intersects(control<QPushButton>(credits, "Command2")->geometry()));
 
         QPointer<CreditsWindow> first(credits);
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
@@ -119,8 +120,8 @@ private slots:
         QTest::mouseClick(mainButton("Command8"), Qt::LeftButton);
         auto *credits = qobject_cast<CreditsWindow *>(Forms::instance().existing(CreditsWindow::Name));
         QVERIFY(credits);
-        for (QWidget *control :
-            {static_cast<QWidget *>(credits->Label1), static_cast<QWidget *>(credits->Command1)}) {
+        for (QWidget *control : {static_cast<QWidget *>(control<QLabel>(credits, "Label1")),
+                 static_cast<QWidget *>(control<QPushButton>(credits, "Command1"))}) {
             const QFont font = control->font();
             QVERIFY(font.bold());
             const QString sample = QStringLiteral("Return to program");
@@ -172,9 +173,9 @@ private slots:
         QVERIFY(!map->windowIcon().isNull());
         QCOMPARE(map->palette().color(QPalette::Window), back);
         QVERIFY(centred(map));
-        QCOMPARE(map->Image1->geometry(), picture);
-        QCOMPARE(map->Image1->pixmap().size(), picture.size());
-        QVERIFY(!map->Image1->hasScaledContents());
+        QCOMPARE(control<QLabel>(map, "Image1")->geometry(), picture);
+        QCOMPARE(control<QLabel>(map, "Image1")->pixmap().size(), picture.size());
+        QVERIFY(!control<QLabel>(map, "Image1")->hasScaledContents());
 
         // A second press with the map minimised: no second window, the map stays minimised.
         map->showMinimized();

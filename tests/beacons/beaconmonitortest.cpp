@@ -10,6 +10,7 @@
 #include "test_environment.h"
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
+#include "window_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,31 +125,31 @@ void BeaconMonitorTest::opensInStartState()
     QCOMPARE(monitor->size(), QSize(546, 385));
     QVERIFY(!(monitor->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(monitor->isVisible());
-    QCOMPARE(monitor->Label2->text(), QStringLiteral("Select Beacons to track below."));
-    QVERIFY(monitor->Label2->isVisibleTo(monitor));
-    QVERIFY(!monitor->Label8->isVisibleTo(monitor));
-    QVERIFY(!monitor->Label5->isVisibleTo(monitor));
-    QVERIFY(!monitor->Label3->isVisibleTo(monitor));
-    QVERIFY(!monitor->List1->isVisibleTo(monitor));
-    QVERIFY(monitor->Timer1->isActive());
-    QVERIFY(monitor->Timer2->isActive());
-    QVERIFY(!monitor->Timer3->isActive());
-    QCOMPARE(monitor->Timer3->interval(), 50);
-    QCOMPARE(monitor->Timer1->interval(), 500);
+    QCOMPARE(control<QLabel>(monitor, "Label2")->text(), QStringLiteral("Select Beacons to track below."));
+    QVERIFY(control<QLabel>(monitor, "Label2")->isVisibleTo(monitor));
+    QVERIFY(!control<QLabel>(monitor, "Label8")->isVisibleTo(monitor));
+    QVERIFY(!control<QLabel>(monitor, "Label5")->isVisibleTo(monitor));
+    QVERIFY(!control<QLabel>(monitor, "Label3")->isVisibleTo(monitor));
+    QVERIFY(!control<QListWidget>(monitor, "List1")->isVisibleTo(monitor));
+    QVERIFY(control<WallClockTimer>(monitor, "Timer1")->isActive());
+    QVERIFY(control<WallClockTimer>(monitor, "Timer2")->isActive());
+    QVERIFY(!control<QTimer>(monitor, "Timer3")->isActive());
+    QCOMPARE(control<QTimer>(monitor, "Timer3")->interval(), 50);
+    QCOMPARE(control<WallClockTimer>(monitor, "Timer1")->interval(), 500);
 
     // Both windows show the UTC time of the clock they share.
     tickAt(QTime(17, 3, 10));
-    Form1()->Timer1_Timer();
-    QCOMPARE(monitor->Label1->text(), Form1()->txtUTCTime->text());
-    QVERIFY(!monitor->Label1->text().isEmpty());
+    fire(Form1(), "Timer1");
+    QCOMPARE(control<QLabel>(monitor, "Label1")->text(), control<QLineEdit>(Form1(), "txtUTCTime")->text());
+    QVERIFY(!control<QLabel>(monitor, "Label1")->text().isEmpty());
     QVERIFY(markedBeacons().isEmpty());
-    QCOMPARE(monitor->Label6->text(), QString());
+    QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QString());
 }
 
 void BeaconMonitorTest::beaconLabelsSitOnTheMapAsDesigned()
 {
     BeaconMonitor *monitor = open();
-    QCOMPARE(monitor->beaconLabels.size(), BeaconCount);
+    QCOMPARE(monitor->beaconLabels().size(), BeaconCount);
     for (const Beacon &beacon : beacons()) {
         const QString name = QStringLiteral("Beacon_") + beacon.caption;
         auto *label = monitor->findChild<QLabel *>(name);
@@ -160,12 +161,12 @@ void BeaconMonitorTest::beaconLabelsSitOnTheMapAsDesigned()
                 beacon.position.height() / 15));
     }
     QVERIFY(monitor->findChild<QLabel *>(QStringLiteral("Beacon_RR90")));
-    QCOMPARE(monitor->Image1->geometry().topLeft(), QPoint(3, 3));
-    QCOMPARE(monitor->Image1->pixmap().size(), QSize(540, 349));
+    QCOMPARE(control<QLabel>(monitor, "Image1")->geometry().topLeft(), QPoint(3, 3));
+    QCOMPARE(control<QLabel>(monitor, "Image1")->pixmap().size(), QSize(540, 349));
     // Buttons at the foot of the window, the check boxes and the focus sink out of sight below it.
-    QCOMPARE(monitor->Command7->geometry(), QRect(441, 357, 43, 23));
-    QVERIFY(monitor->Check1->geometry().top() >= monitor->height());
-    QVERIFY(monitor->Command1->geometry().top() >= monitor->height());
+    QCOMPARE(control<QPushButton>(monitor, "Command7")->geometry(), QRect(441, 357, 43, 23));
+    QVERIFY(control<QCheckBox>(monitor, "Check1")->geometry().top() >= monitor->height());
+    QVERIFY(control<QPushButton>(monitor, "Command1")->geometry().top() >= monitor->height());
 }
 
 void BeaconMonitorTest::marksOnlyTheExactCallSign_data()
@@ -188,14 +189,15 @@ void BeaconMonitorTest::marksOnlyTheExactCallSign()
     QFETCH(QStringList, marked);
     QFETCH(QString, location);
     BeaconMonitor *monitor = open();
-    monitor->Label3->setText(QStringLiteral("VE8AT"));
-    monitor->Timer2_Timer();
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 VE8AT\r\n0:00:20 " + due.toLatin1() + "\r\n");
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
+    tickAt(QTime(12, 0, 10));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_VE8AT")});
 
-    monitor->Label3->setText(due);
-    monitor->Timer2_Timer();
+    tickAt(QTime(12, 0, 20));
+    QCOMPARE(control<QLabel>(monitor, "Label3")->text(), due);
     QCOMPARE(markedBeacons(), marked);
-    QCOMPARE(monitor->Label6->text(), location);
+    QCOMPARE(control<QLabel>(monitor, "Label6")->text(), location);
     for (const QString &name : marked)
         QCOMPARE(
             monitor->findChild<QLabel *>(name)->palette().color(QPalette::WindowText), QColor(Qt::black));
@@ -205,14 +207,14 @@ void BeaconMonitorTest::scheduleEntryFallsDueEveryHourInLocalTime()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:03:10 4U1UN\r\n0:03:20 VE8AT\r\n");
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     for (int hour = 0; hour < 24; ++hour) {
         tickAt(QTime(hour, 3, 20));
         QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_VE8AT")});
         tickAt(QTime(hour, 3, 10, 600));
-        QCOMPARE(monitor->Label3->text(), QStringLiteral("4U1UN"));
+        QCOMPARE(control<QLabel>(monitor, "Label3")->text(), QStringLiteral("4U1UN"));
         QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
-        QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: United Nations"));
+        QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QStringLiteral("Location: United Nations"));
     }
     // Between entries the last one stays marked.
     tickAt(QTime(9, 3, 15));
@@ -223,9 +225,9 @@ void BeaconMonitorTest::laterOfTwoItemsDueAtOnceWins()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:10 CS3B\r\n");
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(12, 0, 10));
-    QCOMPARE(monitor->Label3->text(), QStringLiteral("CS3B"));
+    QCOMPARE(control<QLabel>(monitor, "Label3")->text(), QStringLiteral("CS3B"));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
 }
 
@@ -233,12 +235,12 @@ void BeaconMonitorTest::secondTickOfTheSecondKeepsTheMark()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 CS3B\r\n");
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(12, 0, 10));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
     // Half a second on the schedule check runs alone first: OH2B is due still and stays marked.
     env_->clock().set(QDateTime(Day, QTime(12, 0, 10, 500)));
-    monitor->Timer1_Timer();
+    fire(monitor, "Timer1");
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
     tickAt(QTime(12, 0, 20));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
@@ -248,7 +250,7 @@ void BeaconMonitorTest::beaconDueInTwoSlotsInARowIsMarkedAnew()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 OH2B\r\n0:00:30 CS3B\r\n");
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(12, 0, 10));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
     tickAt(QTime(12, 0, 10, 500));
@@ -263,7 +265,7 @@ void BeaconMonitorTest::beaconDueInTwoSlotsInARowIsMarkedAnew()
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
     // A single-line schedule: the same beacon an hour later is a new slot too.
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n");
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(12, 0, 10));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_OH2B")});
     tickAt(QTime(13, 0, 10));
@@ -287,15 +289,15 @@ void BeaconMonitorTest::lateScheduleCheckMarksInTheSameHalfSecond()
     QFETCH(int, lateMs);
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:10 OH2B\r\n0:00:20 CS3B\r\n");
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     if (tracking)
         tickAt(QTime(12, 0, 10));
     // The check runs late, after the moment the marking would have run in this half second: the
     // new beacon is marked by the check itself, not half a second later.
     env_->clock().set(QDateTime(Day, QTime(12, 0, 20).addMSecs(lateMs)));
-    monitor->Timer1_Timer();
+    fire(monitor, "Timer1");
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
-    QVERIFY(monitor->Timer2->isActive());
+    QVERIFY(control<WallClockTimer>(monitor, "Timer2")->isActive());
 }
 
 void BeaconMonitorTest::bandChoiceWaitsThenTracks()
@@ -303,26 +305,28 @@ void BeaconMonitorTest::bandChoiceWaitsThenTracks()
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n0:00:10 VE8AT\r\n");
     writeSchedule(QStringLiteral("18.110.txt"), "0:00:00 YV5B\r\n0:00:10 4U1UN\r\n");
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
 
-    QTest::mouseClick(monitor->Command4, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command4"), Qt::LeftButton);
     // Waiting: the old mark gone, nothing marked, the new band's texts ready.
-    QVERIFY(monitor->Label8->isVisibleTo(monitor));
-    QVERIFY(!monitor->Label2->isVisibleTo(monitor));
-    QCOMPARE(monitor->Label2->text(), QStringLiteral("Tracking 17 m Beacons"));
-    QCOMPARE(monitor->Label4->text(), QStringLiteral("Tune to 18.110 cw"));
-    QVERIFY(!monitor->Timer2->isActive());
+    QVERIFY(control<QLabel>(monitor, "Label8")->isVisibleTo(monitor));
+    QVERIFY(!control<QLabel>(monitor, "Label2")->isVisibleTo(monitor));
+    QCOMPARE(control<QLabel>(monitor, "Label2")->text(), QStringLiteral("Tracking 17 m Beacons"));
+    QCOMPARE(control<QLabel>(monitor, "Label4")->text(), QStringLiteral("Tune to 18.110 cw"));
+    QVERIFY(!control<WallClockTimer>(monitor, "Timer2")->isActive());
     QVERIFY(markedBeacons().isEmpty());
-    QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: United Nations"));
-    QCOMPARE(monitor->Label3->text(), QStringLiteral("4U1UN"));
-    QCOMPARE(monitor->List1->count(), 2);
-    QCOMPARE(monitor->List1->item(0)->text(), QStringLiteral("0:00:00 - YV5B"));
-    const QList<QCheckBox *> checks {
-        monitor->Check1, monitor->Check2, monitor->Check3, monitor->Check4, monitor->Check5};
-    const QList<QPushButton *> buttons {
-        monitor->Command2, monitor->Command4, monitor->Command5, monitor->Command6, monitor->Command7};
+    QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QStringLiteral("Location: United Nations"));
+    QCOMPARE(control<QLabel>(monitor, "Label3")->text(), QStringLiteral("4U1UN"));
+    QCOMPARE(control<QListWidget>(monitor, "List1")->count(), 2);
+    QCOMPARE(control<QListWidget>(monitor, "List1")->item(0)->text(), QStringLiteral("0:00:00 - YV5B"));
+    const QList<QCheckBox *> checks {control<QCheckBox>(monitor, "Check1"),
+        control<QCheckBox>(monitor, "Check2"), control<QCheckBox>(monitor, "Check3"),
+        control<QCheckBox>(monitor, "Check4"), control<QCheckBox>(monitor, "Check5")};
+    const QList<QPushButton *> buttons {control<QPushButton>(monitor, "Command2"),
+        control<QPushButton>(monitor, "Command4"), control<QPushButton>(monitor, "Command5"),
+        control<QPushButton>(monitor, "Command6"), control<QPushButton>(monitor, "Command7")};
     for (int b = 0; b < 5; ++b) {
         QCOMPARE(checks.at(b)->isChecked(), b == 1);
         QCOMPARE(isGreen(buttons.at(b), QPalette::Button), b == 1);
@@ -330,14 +334,14 @@ void BeaconMonitorTest::bandChoiceWaitsThenTracks()
 
     // A tick with nothing due keeps waiting.
     tickAt(QTime(8, 0, 5));
-    QVERIFY(monitor->Label8->isVisibleTo(monitor));
+    QVERIFY(control<QLabel>(monitor, "Label8")->isVisibleTo(monitor));
     QVERIFY(markedBeacons().isEmpty());
 
     // Tracking from the first hit.
     tickAt(QTime(8, 0, 10));
-    QVERIFY(!monitor->Label8->isVisibleTo(monitor));
-    QVERIFY(monitor->Label2->isVisibleTo(monitor));
-    QVERIFY(monitor->Timer2->isActive());
+    QVERIFY(!control<QLabel>(monitor, "Label8")->isVisibleTo(monitor));
+    QVERIFY(control<QLabel>(monitor, "Label2")->isVisibleTo(monitor));
+    QVERIFY(control<WallClockTimer>(monitor, "Timer2")->isActive());
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
 }
 
@@ -345,14 +349,14 @@ void BeaconMonitorTest::choosingTheSameBandAgainClearsTheMark()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("21.150.txt"), "0:00:00 ZS6DN\r\n");
-    QTest::mouseClick(monitor->Command5, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command5"), Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_ZS6DN")});
-    QTest::mouseClick(monitor->Command5, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command5"), Qt::LeftButton);
     QVERIFY(markedBeacons().isEmpty());
-    QVERIFY(monitor->Label8->isVisibleTo(monitor));
-    QCOMPARE(monitor->Label6->text(), QStringLiteral("Location: South Africa"));
-    QCOMPARE(monitor->List1->count(), 1);
+    QVERIFY(control<QLabel>(monitor, "Label8")->isVisibleTo(monitor));
+    QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QStringLiteral("Location: South Africa"));
+    QCOMPARE(control<QListWidget>(monitor, "List1")->count(), 1);
     tickAt(QTime(9, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_ZS6DN")});
 }
@@ -361,118 +365,118 @@ void BeaconMonitorTest::missingScheduleFileIsReportedAndTheProgramGoesOn()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
 
-    QTest::mouseClick(monitor->Command6, Qt::LeftButton);
-    QVERIFY(monitor->Label2->isVisibleTo(monitor));
-    QVERIFY(monitor->Label2->text().contains(QStringLiteral("24.930.txt")));
-    QVERIFY(!monitor->Label8->isVisibleTo(monitor));
-    QCOMPARE(monitor->List1->count(), 0);
-    QVERIFY(monitor->Check4->isChecked());
-    QVERIFY(!isGreen(monitor->Command6, QPalette::Button));
-    QVERIFY(!isGreen(monitor->Command2, QPalette::Button));
+    QTest::mouseClick(control<QPushButton>(monitor, "Command6"), Qt::LeftButton);
+    QVERIFY(control<QLabel>(monitor, "Label2")->isVisibleTo(monitor));
+    QVERIFY(control<QLabel>(monitor, "Label2")->text().contains(QStringLiteral("24.930.txt")));
+    QVERIFY(!control<QLabel>(monitor, "Label8")->isVisibleTo(monitor));
+    QCOMPARE(control<QListWidget>(monitor, "List1")->count(), 0);
+    QVERIFY(control<QCheckBox>(monitor, "Check4")->isChecked());
+    QVERIFY(!isGreen(control<QPushButton>(monitor, "Command6"), QPalette::Button));
+    QVERIFY(!isGreen(control<QPushButton>(monitor, "Command2"), QPalette::Button));
     QVERIFY(env_->host().calls.filter(QStringLiteral("message")).isEmpty());
 
     // The window keeps running and nothing is marked until another band is chosen.
     tickAt(QTime(9, 0, 0));
     QVERIFY(markedBeacons().isEmpty());
-    QVERIFY(monitor->Label2->text().contains(QStringLiteral("24.930.txt")));
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QVERIFY(control<QLabel>(monitor, "Label2")->text().contains(QStringLiteral("24.930.txt")));
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(10, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
-    QCOMPARE(monitor->Label2->text(), QStringLiteral("Tracking 20 m Beacons"));
+    QCOMPARE(control<QLabel>(monitor, "Label2")->text(), QStringLiteral("Tracking 20 m Beacons"));
 }
 
 void BeaconMonitorTest::fileWithBareLineFeedsMarksNothing()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("28.200.txt"), "0:00:40 4U1UN\n0:00:50 VE8AT\n");
-    QTest::mouseClick(monitor->Command7, Qt::LeftButton);
-    QCOMPARE(monitor->List1->count(), 1);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command7"), Qt::LeftButton);
+    QCOMPARE(control<QListWidget>(monitor, "List1")->count(), 1);
     tickAt(QTime(8, 0, 40));
-    QVERIFY(!monitor->Label8->isVisibleTo(monitor));
-    QCOMPARE(monitor->Label3->text(), QStringLiteral("4U1UN\n0:00:50 VE8AT\n"));
+    QVERIFY(!control<QLabel>(monitor, "Label8")->isVisibleTo(monitor));
+    QCOMPARE(control<QLabel>(monitor, "Label3")->text(), QStringLiteral("4U1UN\n0:00:50 VE8AT\n"));
     QVERIFY(markedBeacons().isEmpty());
 }
 
 void BeaconMonitorTest::successIsHeldThreeSecondsThenLogEmptied()
 {
     BeaconMonitor *monitor = open();
-    monitor->Timer1->stop(); // this test drives the ticks itself
-    QListWidget *log = Form1()->List1;
-    monitor->Label5->show();
-    monitor->Timer3->start();
+    control<WallClockTimer>(monitor, "Timer1")->stop(); // this test drives the ticks itself
+    QListWidget *log = control<QListWidget>(Form1(), "List1");
+    control<QLabel>(monitor, "Label5")->show();
+    control<QTimer>(monitor, "Timer3")->start();
     syncSession().addLine(QStringLiteral("target: time.example"));
     syncSession().addLine(Success);
-    monitor->Timer3_Timer();
-    QCOMPARE(monitor->Label5->text(), Success);
+    fire(monitor, "Timer3");
+    QCOMPARE(control<QLabel>(monitor, "Label5")->text(), Success);
 
     QElapsedTimer held;
     held.start();
-    monitor->Timer1_Timer();
+    fire(monitor, "Timer1");
     QVERIFY(monitor->isHolding());
-    QVERIFY(!monitor->Timer3->isActive());
-    QVERIFY(monitor->Label5->isVisibleTo(monitor));
+    QVERIFY(!control<QTimer>(monitor, "Timer3")->isActive());
+    QVERIFY(control<QLabel>(monitor, "Label5")->isVisibleTo(monitor));
     QCOMPARE(log->count(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(log->count() == 0, 6000);
     QVERIFY2(held.elapsed() >= 2900, qPrintable(QString::number(held.elapsed())));
-    QVERIFY(!monitor->Label5->isVisibleTo(monitor));
+    QVERIFY(!control<QLabel>(monitor, "Label5")->isVisibleTo(monitor));
     QVERIFY(!monitor->isHolding());
 }
 
 void BeaconMonitorTest::tickDuringHoldDoesNotStartAnotherHold()
 {
     BeaconMonitor *monitor = open();
-    monitor->Timer1->stop();
+    control<WallClockTimer>(monitor, "Timer1")->stop();
     monitor->setSyncHoldSeconds(1.0);
-    QListWidget *log = Form1()->List1;
+    QListWidget *log = control<QListWidget>(Form1(), "List1");
     syncSession().addLine(Success);
     QElapsedTimer held;
     held.start();
-    monitor->Timer1_Timer();
+    fire(monitor, "Timer1");
     QTest::qWait(700);
     QCOMPARE(log->count(), 1);
-    monitor->Timer1_Timer(); // the log still ends with the success line
+    fire(monitor, "Timer1"); // the log still ends with the success line
     QTRY_VERIFY_WITH_TIMEOUT(log->count() == 0, 3000);
     QVERIFY2(held.elapsed() < 1500, qPrintable(QString::number(held.elapsed())));
     // A sync started in the main window: the monitor's progress label never appears.
-    QVERIFY(!monitor->Label5->isVisibleTo(monitor));
+    QVERIFY(!control<QLabel>(monitor, "Label5")->isVisibleTo(monitor));
 }
 
 void BeaconMonitorTest::successLineFollowedByAnotherIsNoSuccess()
 {
     BeaconMonitor *monitor = open();
     monitor->setSyncHoldSeconds(0.05);
-    monitor->Timer3->start();
+    control<QTimer>(monitor, "Timer3")->start();
     syncSession().addLine(Success);
     syncSession().addLine(QStringLiteral("target: time.example"));
-    monitor->Timer1_Timer();
+    fire(monitor, "Timer1");
     QVERIFY(!monitor->isHolding());
-    QVERIFY(monitor->Timer3->isActive());
+    QVERIFY(control<QTimer>(monitor, "Timer3")->isActive());
     QTest::qWait(150);
-    QCOMPARE(Form1()->List1->count(), 2);
+    QCOMPARE(control<QListWidget>(Form1(), "List1")->count(), 2);
 }
 
 void BeaconMonitorTest::failureLeavesTheErrorShowing()
 {
     BeaconMonitor *monitor = open();
     monitor->setSyncHoldSeconds(0.05);
-    monitor->Label5->show();
-    monitor->Timer3->start();
+    control<QLabel>(monitor, "Label5")->show();
+    control<QTimer>(monitor, "Timer3")->start();
     const QString error = QStringLiteral("error 10061: connection refused");
     for (const QString &line :
         {QStringLiteral("target: time.example"), QStringLiteral("opening connection"), error})
         syncSession().addLine(line);
     for (int tick = 0; tick < 3; ++tick) {
-        monitor->Timer3_Timer();
-        monitor->Timer1_Timer();
+        fire(monitor, "Timer3");
+        fire(monitor, "Timer1");
     }
     QTest::qWait(150);
-    QCOMPARE(monitor->Label5->text(), error);
-    QVERIFY(monitor->Label5->isVisibleTo(monitor));
-    QVERIFY(monitor->Timer3->isActive());
-    QCOMPARE(Form1()->List1->count(), 3);
+    QCOMPARE(control<QLabel>(monitor, "Label5")->text(), error);
+    QVERIFY(control<QLabel>(monitor, "Label5")->isVisibleTo(monitor));
+    QVERIFY(control<QTimer>(monitor, "Timer3")->isActive());
+    QCOMPARE(control<QListWidget>(Form1(), "List1")->count(), 3);
 }
 
 void BeaconMonitorTest::syncOutcomeIsShownWholeWithoutTheHint_data()
@@ -509,14 +513,14 @@ void BeaconMonitorTest::syncOutcomeIsShownWholeWithoutTheHint()
     QFETCH(QStringList, ending);
     QFETCH(QString, shown);
     BeaconMonitor *monitor = open();
-    monitor->Timer1->stop(); // a success would otherwise start its hold
+    control<WallClockTimer>(monitor, "Timer1")->stop(); // a success would otherwise start its hold
     QVERIFY(QTest::qWaitForWindowExposed(monitor));
-    monitor->Label5->show();
+    control<QLabel>(monitor, "Label5")->show();
     for (const QString &line :
         QStringList {QStringLiteral("target: time.example"), QStringLiteral("opening connection")} + ending)
         syncSession().addLine(line);
-    monitor->Timer3_Timer();
-    QLabel *label = monitor->Label5;
+    fire(monitor, "Timer3");
+    QLabel *label = control<QLabel>(monitor, "Label5");
     QCOMPARE(label->text(), shown);
     // Whole: the text's lines fit inside the label, the label inside the window, clear of the button.
     const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
@@ -529,14 +533,14 @@ void BeaconMonitorTest::syncOutcomeIsShownWholeWithoutTheHint()
                        .arg(label->width())
                        .arg(label->height())));
     QVERIFY(monitor->rect().contains(label->geometry()));
-    QVERIFY(!label->geometry().intersects(monitor->Command3->geometry()));
+    QVERIFY(!label->geometry().intersects(control<QPushButton>(monitor, "Command3")->geometry()));
 }
 
 void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()
 {
     BeaconMonitor *monitor = open();
     monitor->setSyncHoldSeconds(0.2);
-    monitor->Timer1->stop(); // this test drives the end of the display itself
+    control<WallClockTimer>(monitor, "Timer1")->stop(); // this test drives the end of the display itself
     // A time server of our own on the loopback address that answers the PC clock's own moment, in
     // whatever zone the suite runs: a step within the limit that needs nobody's word.
     QTcpServer server;
@@ -551,18 +555,18 @@ void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()
         peer->disconnectFromHost();
     });
     syncSession().timeClient()->setServerPort(server.serverPort());
-    Form1()->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+    control<QComboBox>(Form1(), "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
 
-    QTest::mouseClick(monitor->Command3, Qt::LeftButton);
-    QVERIFY(monitor->Timer3->isActive());
-    QVERIFY(monitor->Label5->isVisibleTo(monitor));
+    QTest::mouseClick(control<QPushButton>(monitor, "Command3"), Qt::LeftButton);
+    QVERIFY(control<QTimer>(monitor, "Timer3")->isActive());
+    QVERIFY(control<QLabel>(monitor, "Label5")->isVisibleTo(monitor));
     // Timer3 copies each new line of the main window's log until the success line ends it.
-    QTRY_COMPARE_WITH_TIMEOUT(monitor->Label5->text(), Success, 5000);
-    monitor->Timer1_Timer();
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>(monitor, "Label5")->text(), Success, 5000);
+    fire(monitor, "Timer1");
     QVERIFY(monitor->isHolding());
-    QVERIFY(!monitor->Timer3->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!monitor->Label5->isVisibleTo(monitor), 3000);
-    QCOMPARE(Form1()->List1->count(), 0);
+    QVERIFY(!control<QTimer>(monitor, "Timer3")->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!control<QLabel>(monitor, "Label5")->isVisibleTo(monitor), 3000);
+    QCOMPARE(control<QListWidget>(Form1(), "List1")->count(), 0);
     QVERIFY(env_->host().clockSetTo.has_value());
 }
 
@@ -571,8 +575,8 @@ void BeaconMonitorTest::closingDuringHoldNeverBringsTheWindowBack()
     BeaconMonitor *monitor = open();
     monitor->setSyncHoldSeconds(0.2);
     syncSession().addLine(Success);
-    monitor->Label5->show();
-    monitor->Timer1_Timer();
+    control<QLabel>(monitor, "Label5")->show();
+    fire(monitor, "Timer1");
     QVERIFY(monitor->isHolding());
     QPointer<BeaconMonitor> gone(monitor);
     monitor->close();
@@ -580,21 +584,21 @@ void BeaconMonitorTest::closingDuringHoldNeverBringsTheWindowBack()
     QTest::qWait(400);
     QVERIFY(gone.isNull());
     QVERIFY(!Forms::instance().existing(BeaconMonitor::Name));
-    QCOMPARE(Form1()->List1->count(), 1);
+    QCOMPARE(control<QListWidget>(Form1(), "List1")->count(), 1);
 }
 
 void BeaconMonitorTest::closingRestoresMainWindowAndReopensFresh()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
-    monitor->Command3->setFocus();
+    control<QPushButton>(monitor, "Command3")->setFocus();
     env_->host().setMainWindowState(HostServices::MainWindowState::Minimised);
     QVERIFY(Form1()->windowState() & Qt::WindowMinimized);
 
-    WallClockTimer *timer1 = monitor->Timer1;
-    WallClockTimer *timer2 = monitor->Timer2;
+    WallClockTimer *timer1 = control<WallClockTimer>(monitor, "Timer1");
+    WallClockTimer *timer2 = control<WallClockTimer>(monitor, "Timer2");
     monitor->close();
     QVERIFY(!timer1->isActive());
     QVERIFY(!timer2->isActive());
@@ -603,18 +607,18 @@ void BeaconMonitorTest::closingRestoresMainWindowAndReopensFresh()
 
     monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
     QVERIFY(monitor_ && monitor_ != monitor);
-    QCOMPARE(monitor_->Label2->text(), QStringLiteral("Select Beacons to track below."));
-    QCOMPARE(monitor_->List1->count(), 0);
-    QVERIFY(!isGreen(monitor_->Command2, QPalette::Button));
+    QCOMPARE(control<QLabel>(monitor_, "Label2")->text(), QStringLiteral("Select Beacons to track below."));
+    QCOMPARE(control<QListWidget>(monitor_, "List1")->count(), 0);
+    QVERIFY(!isGreen(control<QPushButton>(monitor_, "Command2"), QPalette::Button));
     QVERIFY(markedBeacons().isEmpty());
 }
 
 void BeaconMonitorTest::linkMinimisesMainWindowAndOpensProjectPage()
 {
     BeaconMonitor *monitor = open();
-    QCOMPARE(monitor->Label9->toolTip(), lookup::beaconProjectAddress());
+    QCOMPARE(control<ClickableLabel>(monitor, "Label9")->toolTip(), lookup::beaconProjectAddress());
     QVERIFY(lookup::beaconProjectAddress().endsWith(QStringLiteral("/beacons.html")));
-    QTest::mouseClick(monitor->Label9, Qt::LeftButton);
+    QTest::mouseClick(control<ClickableLabel>(monitor, "Label9"), Qt::LeftButton);
     QCOMPARE(env_->host().calls,
         (QStringList {QStringLiteral("minimise"), QStringLiteral("open ") + lookup::beaconProjectAddress()}));
 }
@@ -640,7 +644,7 @@ void BeaconMonitorTest::coloredButtonsShowTheirColourExactly()
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n");
     if (chooseIt)
-        QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     auto *shown = monitor->findChild<QPushButton *>(button);
     QVERIFY(shown);
 
@@ -668,7 +672,7 @@ void BeaconMonitorTest::bandButtonsAreBold()
 {
     registerBundledFonts();
     BeaconMonitor *monitor = open();
-    const QFont font = monitor->Command2->font();
+    const QFont font = control<QPushButton>(monitor, "Command2")->font();
     QVERIFY(font.bold());
     QVERIFY2(rendering::inkOf(font, QStringLiteral("20 m"))
             > 1.2 * rendering::inkOf(rendering::regular(font), QStringLiteral("20 m")),

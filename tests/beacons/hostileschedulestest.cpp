@@ -5,6 +5,7 @@
 #include "schedule.h"
 #include "test_environment.h"
 #include "wall_clock_timer.h"
+#include "window_controls.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ void HostileSchedulesTest::openWithSchedule(const QByteArray &text)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(text), text.size());
     file.close();
-    QTest::mouseClick(monitor_->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor_, "Command2"), Qt::LeftButton);
 }
 
 void HostileSchedulesTest::tickAt(const QTime &time)
@@ -127,18 +128,18 @@ void HostileSchedulesTest::bandChoiceSurvivesHostileFile()
     tickAt(tick);
     tickAt(tick.addMSecs(500));
     QVERIFY(Forms::instance().isLoaded(BeaconMonitor::Name));
-    QCOMPARE(monitor_->Label2->text(), status);
+    QCOMPARE(control<QLabel>(monitor_, "Label2")->text(), status);
     QCOMPARE(markedBeacons(), marked);
     if (status == Refused)
-        QCOMPARE(monitor_->List1->count(), 0);
+        QCOMPARE(control<QListWidget>(monitor_, "List1")->count(), 0);
 
     // A proper schedule afterwards is followed as usual.
     QFile file(QDir(env_->folder()).filePath(QStringLiteral("14.100.txt")));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("0:00:50 CS3B\r\n");
     file.close();
-    QTest::mouseClick(monitor_->Command2, Qt::LeftButton);
-    QCOMPARE(monitor_->List1->count(), 1);
+    QTest::mouseClick(control<QPushButton>(monitor_, "Command2"), Qt::LeftButton);
+    QCOMPARE(control<QListWidget>(monitor_, "List1")->count(), 1);
     tickAt(QTime(1, 0, 50));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_CS3B")});
 }
@@ -170,7 +171,7 @@ void HostileSchedulesTest::ticksStayCheapWithManyItems()
     loading.start();
     openWithSchedule(text);
     const qint64 loadMs = loading.elapsed();
-    QCOMPARE(monitor_->List1->count(), 100'000);
+    QCOMPARE(control<QListWidget>(monitor_, "List1")->count(), 100'000);
 
     qint64 worstTickMs = 0;
     for (int tick = 0; tick < 20; ++tick) {

@@ -3,6 +3,7 @@
 #include "beacon_monitor_form.h"
 #include "fixed_clock.h"
 #include "wall_clock_timer.h"
+#include "window_controls.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -16,16 +17,16 @@ namespace monitor_driver {
 inline void tickAt(BeaconMonitor *monitor, FixedClock &clock, const QDateTime &moment)
 {
     clock.set(moment);
-    monitor->Timer1_Timer();
-    if (monitor->Timer2->isActive())
-        monitor->Timer2_Timer();
+    fire(monitor, "Timer1");
+    if (control<WallClockTimer>(monitor, "Timer2")->isActive())
+        fire(monitor, "Timer2");
 }
 
 // The names of the beacon labels shown green, in transmission order.
 inline QStringList markedBeacons(const BeaconMonitor *monitor)
 {
     QStringList marked;
-    for (const QLabel *label : std::as_const(monitor->beaconLabels))
+    for (const QLabel *label : std::as_const(monitor->beaconLabels()))
         if (label->palette().color(QPalette::Window) == QColor(0x00, 0xFF, 0x00))
             marked << label->objectName();
     return marked;

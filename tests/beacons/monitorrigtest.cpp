@@ -6,6 +6,7 @@
 #include "rig_settings_dialog.h"
 #include "rigctld_server.h"
 #include "test_environment.h"
+#include "window_controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,18 +103,18 @@ BeaconMonitor *MonitorRigTest::open(bool rigOn)
 void MonitorRigTest::slotAt(const QTime &time)
 {
     env_->clock().set(QDateTime(Day, time));
-    monitor_->rig()->slotStarted();
+    fire(monitor_, "slotTimer");
 }
 
 void MonitorRigTest::rigControlIsOffByDefault()
 {
     BeaconMonitor *monitor = open(false);
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
-    QVERIFY(!monitor->rig()->statusLabel->isVisible());
-    QTest::mouseClick(monitor->rig()->rigButton, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
+    QVERIFY(!control<QLabel>(monitor, "rigStatusLabel")->isVisible());
+    QTest::mouseClick(control<QPushButton>(monitor, "rigButton"), Qt::LeftButton);
     RigSettingsDialog *dialog = settingsDialog(monitor);
     QVERIFY(dialog && dialog->isVisible());
-    QVERIFY(!dialog->enabledCheck->isChecked());
+    QVERIFY(!control<QCheckBox>(dialog, "enabledCheck")->isChecked());
     QCOMPARE(rigFrequency(), QStringLiteral("7030000"));
 }
 
@@ -141,30 +142,33 @@ void MonitorRigTest::settingsRefuseWhatCannotBeUsedAndSaveNothing()
     QFETCH(int, speed);
     QFETCH(QString, message);
     BeaconMonitor *monitor = open(false);
-    QTest::mouseClick(monitor->rig()->rigButton, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "rigButton"), Qt::LeftButton);
     RigSettingsDialog *dialog = settingsDialog(monitor);
     QVERIFY(dialog);
-    dialog->enabledCheck->setChecked(true);
-    dialog->modelBox->setCurrentIndex(dialog->modelBox->findData(model));
-    dialog->portEdit->setText(port);
-    dialog->speedBox->setCurrentIndex(dialog->speedBox->findData(speed));
+    control<QCheckBox>(dialog, "enabledCheck")->setChecked(true);
+    control<QComboBox>(dialog, "modelBox")
+        ->setCurrentIndex(control<QComboBox>(dialog, "modelBox")->findData(model));
+    control<QLineEdit>(dialog, "portEdit")->setText(port);
+    control<QComboBox>(dialog, "speedBox")
+        ->setCurrentIndex(control<QComboBox>(dialog, "speedBox")->findData(speed));
     QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
     QTest::mouseClick(ok, Qt::LeftButton);
-    QCOMPARE(dialog->problemLabel->text(), message);
-    QVERIFY(dialog->problemLabel->isVisible());
+    QCOMPARE(control<QLabel>(dialog, "problemLabel")->text(), message);
+    QVERIFY(control<QLabel>(dialog, "problemLabel")->isVisible());
     QVERIFY(dialog->isVisible());
     QVERIFY(userSettings().childGroups().isEmpty());
 
     // Put right, the same OK saves and closes.
-    dialog->modelBox->setCurrentIndex(dialog->modelBox->findData(2));
-    dialog->portEdit->setText(rigctld_.address());
+    control<QComboBox>(dialog, "modelBox")
+        ->setCurrentIndex(control<QComboBox>(dialog, "modelBox")->findData(2));
+    control<QLineEdit>(dialog, "portEdit")->setText(rigctld_.address());
     QPointer<RigSettingsDialog> watched = dialog;
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_VERIFY(!watched);
     QCOMPARE(loadRigSettings(), (RigSettings {true, 2, rigctld_.address(), speed}));
     // The monitor uses them at once: the next band choice tunes the rig.
-    QTest::mouseClick(monitor->Command5, Qt::LeftButton);
-    QTRY_COMPARE(monitor->rig()->statusLabel->text(), Tuned);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command5"), Qt::LeftButton);
+    QTRY_COMPARE(control<QLabel>(monitor, "rigStatusLabel")->text(), Tuned);
     QCOMPARE(rigFrequency(), QStringLiteral("21150000"));
 }
 
@@ -177,7 +181,7 @@ void MonitorRigTest::settingsAndFollowingAreReachedByKeyboard()
     QTRY_VERIFY(settingsDialog(monitor));
     settingsDialog(monitor)->reject();
 
-    QComboBox *follow = monitor->rig()->followBox;
+    QComboBox *follow = control<QComboBox>(monitor, "followBox");
     QVERIFY(follow->focusPolicy() & Qt::TabFocus);
     follow->setFocus();
     QTest::keyClick(follow, Qt::Key_Down);
@@ -189,10 +193,13 @@ void MonitorRigTest::settingsAndFollowingAreReachedByKeyboard()
 void MonitorRigTest::choosingEachBandTunesTheRigToItsBeaconInCw()
 {
     BeaconMonitor *monitor = open();
-    const QList<std::pair<QPushButton *, QString>> bandsAndFrequencies {{monitor->Command2, "14100000"},
-        {monitor->Command4, "18110000"}, {monitor->Command5, "21150000"}, {monitor->Command6, "24930000"},
-        {monitor->Command7, "28200000"}};
-    QLabel *status = monitor->rig()->statusLabel;
+    const QList<std::pair<QPushButton *, QString>> bandsAndFrequencies {
+        {control<QPushButton>(monitor, "Command2"), "14100000"},
+        {control<QPushButton>(monitor, "Command4"), "18110000"},
+        {control<QPushButton>(monitor, "Command5"), "21150000"},
+        {control<QPushButton>(monitor, "Command6"), "24930000"},
+        {control<QPushButton>(monitor, "Command7"), "28200000"}};
+    QLabel *status = control<QLabel>(monitor, "rigStatusLabel");
     for (const auto &[button, hz] : bandsAndFrequencies) {
         status->clear();
         QTest::mouseClick(button, Qt::LeftButton);
@@ -200,7 +207,7 @@ void MonitorRigTest::choosingEachBandTunesTheRigToItsBeaconInCw()
         QCOMPARE(rigctld_.ask({QStringLiteral("f"), QStringLiteral("m")}).mid(0, 2), QStringList({hz, "CW"}));
     }
     // The tuning hint stays as it was; the rig's line is a line of its own.
-    QCOMPARE(monitor->Label4->text(), QStringLiteral("Tune to 28.200 cw"));
+    QCOMPARE(control<QLabel>(monitor, "Label4")->text(), QStringLiteral("Tune to 28.200 cw"));
     QVERIFY(status->isVisible());
 }
 
@@ -212,10 +219,11 @@ void MonitorRigTest::followingABeaconRetunesInEachOfItsSlots()
     QLabel *ve8at = monitor->findChild<QLabel *>(QStringLiteral("Beacon_VE8AT"));
     QTest::mouseClick(ve8at, Qt::LeftButton);
     QCOMPARE(monitor->rig()->followed(), 1);
-    QWidget *mark = monitor->rig()->followMark;
+    QWidget *mark = control<QWidget>(monitor, "followMark");
     QVERIFY(mark->isVisible());
     QVERIFY(mark->geometry().contains(ve8at->geometry()));
-    QTRY_COMPARE(monitor->rig()->statusLabel->text(), QStringLiteral("rig tuned, following VE8AT"));
+    QTRY_COMPARE(
+        control<QLabel>(monitor, "rigStatusLabel")->text(), QStringLiteral("rig tuned, following VE8AT"));
     // Before its turn the rig waits on 14.100.
     QCOMPARE(rigFrequency(), QStringLiteral("14100000"));
 
@@ -239,11 +247,11 @@ void MonitorRigTest::choosingABandEndsFollowing()
     env_->clock().set(QDateTime(Day, QTime(17, 0, 35)));
     QTest::mouseClick(monitor->findChild<QLabel *>(QStringLiteral("Beacon_VE8AT")), Qt::LeftButton);
     QTRY_COMPARE(rigFrequency(), QStringLiteral("21150000"));
-    QTest::mouseClick(monitor->Command4, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command4"), Qt::LeftButton);
     QCOMPARE(monitor->rig()->followed(), -1);
-    QVERIFY(!monitor->rig()->followMark->isVisible());
-    QCOMPARE(monitor->rig()->followBox->currentIndex(), 0);
-    QTRY_COMPARE(monitor->rig()->statusLabel->text(), Tuned);
+    QVERIFY(!control<QWidget>(monitor, "followMark")->isVisible());
+    QCOMPARE(control<QComboBox>(monitor, "followBox")->currentIndex(), 0);
+    QTRY_COMPARE(control<QLabel>(monitor, "rigStatusLabel")->text(), Tuned);
     QCOMPARE(rigFrequency(), QStringLiteral("18110000"));
     // A slot start no longer moves the rig.
     slotAt(QTime(17, 0, 40));
@@ -254,9 +262,9 @@ void MonitorRigTest::choosingABandEndsFollowing()
 void MonitorRigTest::closingGivesTheRigBackWhatItHadBefore()
 {
     BeaconMonitor *monitor = open();
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
-    QTRY_COMPARE(monitor->rig()->statusLabel->text(), Tuned);
-    QTest::mouseClick(monitor->Command7, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
+    QTRY_COMPARE(control<QLabel>(monitor, "rigStatusLabel")->text(), Tuned);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command7"), Qt::LeftButton);
     QTRY_COMPARE(rigFrequency(), QStringLiteral("28200000"));
 
     QPointer<RigControl> rig = monitor->rig()->rig();
@@ -273,20 +281,20 @@ void MonitorRigTest::closingGivesTheRigBackWhatItHadBefore()
 void MonitorRigTest::deadRigServerFreezesNothingAndIsUsedAgainOnceBack()
 {
     BeaconMonitor *monitor = open();
-    QLabel *status = monitor->rig()->statusLabel;
-    QTest::mouseClick(monitor->Command2, Qt::LeftButton);
+    QLabel *status = control<QLabel>(monitor, "rigStatusLabel");
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     QTRY_COMPARE(status->text(), Tuned);
 
     rigctld_.kill();
     QElapsedTimer clicked;
     clicked.start();
-    QTest::mouseClick(monitor->Command4, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command4"), Qt::LeftButton);
     QVERIFY(clicked.elapsed() < 500); // the click does not wait for the rig
     QTRY_COMPARE(status->text(), QStringLiteral("rig not answering on %1").arg(rigctld_.address()));
-    QCOMPARE(monitor->Label4->text(), QStringLiteral("Tune to 18.110 cw"));
+    QCOMPARE(control<QLabel>(monitor, "Label4")->text(), QStringLiteral("Tune to 18.110 cw"));
 
     QVERIFY2(rigctld_.start(), qPrintable(rigctld_.error()));
-    QTest::mouseClick(monitor->Command5, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command5"), Qt::LeftButton);
     QTRY_COMPARE(status->text(), Tuned);
     QCOMPARE(rigFrequency(), QStringLiteral("21150000"));
 }

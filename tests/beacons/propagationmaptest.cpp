@@ -5,7 +5,9 @@
 #include "propagation_map.h"
 #include "test_environment.h"
 #include "wall_clock_timer.h"
+#include "window_controls.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -97,9 +99,17 @@ QImage PropagationMapTest::drawn(qreal scale, bool overlay) const
 
 void PropagationMapTest::markBeacon(const QString &callSign)
 {
-    // As the schedule check does when the beacon falls due.
-    monitor_->Label3->setText(callSign);
-    monitor_->Timer2_Timer();
+    // A 20 m schedule with the beacon due at this minute and second of the PC's local hour; the
+    // band is chosen and the schedule check finds the beacon, as it would on the air.
+    const QTime local = env_->clock().now().toLocalTime().time();
+    QFile schedule(QDir(env_->folder()).filePath(QStringLiteral("14.100.txt")));
+    QVERIFY(schedule.open(QIODevice::WriteOnly));
+    schedule.write(
+        QStringLiteral("0:%1 %2\r\n").arg(local.toString(QStringLiteral("mm:ss")), callSign).toLatin1());
+    schedule.close();
+    QTest::mouseClick(control<QPushButton>(monitor_, "Command2"), Qt::LeftButton);
+    fire(monitor_, "Timer1");
+    fire(monitor_, "Timer2");
 }
 
 void PropagationMapTest::noonIsAsBrightAsTheBareMapAndMidnightIsShaded_data()
@@ -158,7 +168,7 @@ void PropagationMapTest::labelsAreNeverShaded()
     const QPoint beside = hawaii->geometry().topLeft() + QPoint(-4, 4);
     QVERIFY(grey(shaded.pixelColor(beside)) * 2 < grey(bare.pixelColor(beside)));
     // "UTC Time" lies in the night and keeps its full cyan.
-    const QLabel *utc = monitor_->Label7;
+    const QLabel *utc = control<QLabel>(monitor_, "Label7");
     bool cyan = false;
     for (int x = utc->geometry().left(); x <= utc->geometry().right(); ++x)
         cyan |= shaded.pixelColor(x, utc->geometry().center().y()) == QColor(0x00, 0xFF, 0xFF);
@@ -253,7 +263,7 @@ void PropagationMapTest::pathGoesWithTheMark()
     QCOMPARE(
         propagation->pathLabel()->text(), QStringLiteral("12,049 km · 340° (LP 160°) · beacon in daylight"));
     // A band choice clears the mark, and with it the path and its line.
-    QTest::mouseClick(monitor_->Command2, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(monitor_, "Command2"), Qt::LeftButton);
     QVERIFY(propagation->pathPieces().isEmpty());
     QVERIFY(!propagation->pathLabel()->isVisibleTo(monitor_));
     // A call sign that names no beacon marks nothing, and draws no path.

@@ -1,6 +1,7 @@
 #include "geodesics.h"
 #include "locatron_window.h"
 #include "place_texts.h"
+#include "window_controls.h"
 #include "world_map_view.h"
 
 #include <QLabel>
@@ -50,28 +51,32 @@ private slots:
 
     void resultsFollowTheTyping()
     {
-        type(window_->homeEdit, QStringLiteral("FN31pr"));
-        type(window_->targetEdit, QStringLiteral("JO65h"));
-        QVERIFY(window_->targetInfoLabel->text().contains(QStringLiteral("2, 4, 6 or 8 characters, not 5")));
-        QVERIFY(window_->shortPathLabel->text().isEmpty());
+        type(control<QLineEdit>(window_.get(), "homeEdit"), QStringLiteral("FN31pr"));
+        type(control<QLineEdit>(window_.get(), "targetEdit"), QStringLiteral("JO65h"));
+        QVERIFY(control<QLabel>(window_.get(), "targetInfoLabel")
+                    ->text()
+                    .contains(QStringLiteral("2, 4, 6 or 8 characters, not 5")));
+        QVERIFY(control<QLabel>(window_.get(), "shortPathLabel")->text().isEmpty());
 
-        QTest::keyClick(window_->targetEdit, Qt::Key_A);
+        QTest::keyClick(control<QLineEdit>(window_.get(), "targetEdit"), Qt::Key_A);
         const Path path = pathBetween(centreOf(QStringLiteral("FN31pr")), centreOf(QStringLiteral("JO65ha")));
-        QCOMPARE(window_->shortPathLabel->text(), shortPathText(path));
-        QCOMPARE(window_->longPathLabel->text(), longPathText(path));
+        QCOMPARE(control<QLabel>(window_.get(), "shortPathLabel")->text(), shortPathText(path));
+        QCOMPARE(control<QLabel>(window_.get(), "longPathLabel")->text(), longPathText(path));
         // GeodSolve's figures for these two centres: 6081.100 km at 44.575°, 33908.286 km the long way.
-        QVERIFY(
-            window_->shortPathLabel->text().contains(QStringLiteral("6081.1 km (3778.6 mi), bearing 44.6°")));
-        QVERIFY(
-            window_->longPathLabel->text().contains(QStringLiteral("33908.3 km (21069.6 mi), bearing 224.6°")));
-        QCOMPARE(window_->targetInfoLabel->text(),
+        QVERIFY(control<QLabel>(window_.get(), "shortPathLabel")
+                    ->text()
+                    .contains(QStringLiteral("6081.1 km (3778.6 mi), bearing 44.6°")));
+        QVERIFY(control<QLabel>(window_.get(), "longPathLabel")
+                    ->text()
+                    .contains(QStringLiteral("33908.3 km (21069.6 mi), bearing 224.6°")));
+        QCOMPARE(control<QLabel>(window_.get(), "targetInfoLabel")->text(),
             QStringLiteral("centre 55.0208° N, 12.6250° E\nsouth-west corner 55.0000° N, 12.5833° E"));
     }
 
     void positionShowsItsLocators()
     {
-        type(window_->targetEdit, QStringLiteral("41°42'50\"N 72°43'37\"W"));
-        QCOMPARE(window_->targetInfoLabel->text(),
+        type(control<QLineEdit>(window_.get(), "targetEdit"), QStringLiteral("41°42'50\"N 72°43'37\"W"));
+        QCOMPARE(control<QLabel>(window_.get(), "targetInfoLabel")->text(),
             QStringLiteral("locator FN31pr (FN31pr21)\n41.7139° N, 72.7269° W"));
     }
 
@@ -91,12 +96,12 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, message);
-        type(window_->homeEdit, QStringLiteral("FN31pr"));
-        type(window_->targetEdit, text);
-        QCOMPARE(window_->targetInfoLabel->text(), message);
-        QVERIFY(window_->shortPathLabel->text().isEmpty());
-        QVERIFY(window_->longPathLabel->text().isEmpty());
-        QVERIFY(window_->mapView->pathPixels().isEmpty());
+        type(control<QLineEdit>(window_.get(), "homeEdit"), QStringLiteral("FN31pr"));
+        type(control<QLineEdit>(window_.get(), "targetEdit"), text);
+        QCOMPARE(control<QLabel>(window_.get(), "targetInfoLabel")->text(), message);
+        QVERIFY(control<QLabel>(window_.get(), "shortPathLabel")->text().isEmpty());
+        QVERIFY(control<QLabel>(window_.get(), "longPathLabel")->text().isEmpty());
+        QVERIFY(control<WorldMapView>(window_.get(), "mapView")->pathPixels().isEmpty());
     }
 
     void homeIsRemembered()
@@ -105,42 +110,48 @@ private slots:
             return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
                 .value(QStringLiteral("home"));
         };
-        type(window_->homeEdit, QStringLiteral("jo65ha"));
+        type(control<QLineEdit>(window_.get(), "homeEdit"), QStringLiteral("jo65ha"));
         QCOMPARE(stored(), QVariant()); // half-typed prefixes ("JO", "JO65") are not kept
-        QTest::keyClick(window_->homeEdit, Qt::Key_Return);
+        QTest::keyClick(control<QLineEdit>(window_.get(), "homeEdit"), Qt::Key_Return);
         QCOMPARE(stored(), QVariant(QStringLiteral("JO65ha")));
 
         // A slip left in the field when the window closes does not replace the home kept.
-        type(window_->homeEdit, QStringLiteral("JO65hz"));
+        type(control<QLineEdit>(window_.get(), "homeEdit"), QStringLiteral("JO65hz"));
         window_->close();
         QCOMPARE(stored(), QVariant(QStringLiteral("JO65ha")));
 
         window_ = std::make_unique<LocatronWindow>();
-        QCOMPARE(window_->homeEdit->text(), QStringLiteral("JO65ha"));
-        QVERIFY(window_->homeInfoLabel->text().startsWith(QStringLiteral("centre 55.0208° N")));
-        type(window_->homeEdit, QStringLiteral("FN31pr"));
+        QCOMPARE(control<QLineEdit>(window_.get(), "homeEdit")->text(), QStringLiteral("JO65ha"));
+        QVERIFY(control<QLabel>(window_.get(), "homeInfoLabel")
+                    ->text()
+                    .startsWith(QStringLiteral("centre 55.0208° N")));
+        type(control<QLineEdit>(window_.get(), "homeEdit"), QStringLiteral("FN31pr"));
         window_->close();
         QCOMPARE(stored(), QVariant(QStringLiteral("FN31pr")));
     }
 
     void mapShowsBothPlacesAndThePath()
     {
-        QVERIFY(window_->mapView->hasProjection());
-        type(window_->homeEdit, QStringLiteral("FN31pr"));
-        type(window_->targetEdit, QStringLiteral("PM95vr"));
-        const QList<QPointF> &path = window_->mapView->pathPixels();
+        QVERIFY(control<WorldMapView>(window_.get(), "mapView")->hasProjection());
+        type(control<QLineEdit>(window_.get(), "homeEdit"), QStringLiteral("FN31pr"));
+        type(control<QLineEdit>(window_.get(), "targetEdit"), QStringLiteral("PM95vr"));
+        const QList<QPointF> &path = control<WorldMapView>(window_.get(), "mapView")->pathPixels();
         QVERIFY(path.size() > 100);
-        const QPointF home = *window_->mapView->pixelOf(centreOf(QStringLiteral("FN31pr")));
-        const QPointF target = *window_->mapView->pixelOf(centreOf(QStringLiteral("PM95vr")));
+        const QPointF home
+            = *control<WorldMapView>(window_.get(), "mapView")->pixelOf(centreOf(QStringLiteral("FN31pr")));
+        const QPointF target
+            = *control<WorldMapView>(window_.get(), "mapView")->pixelOf(centreOf(QStringLiteral("PM95vr")));
         QCOMPARE(path.first(), home);
         // The path to Japan goes west over the Pacific, so it ends on the copy of the world to the left.
         QVERIFY(std::abs(path.last().y() - target.y()) < 1e-6);
         QVERIFY(
-            std::abs(path.last().x() - (target.x() - window_->mapView->projection()->worldWidth())) < 1e-6);
+            std::abs(path.last().x()
+                - (target.x() - control<WorldMapView>(window_.get(), "mapView")->projection()->worldWidth()))
+            < 1e-6);
         for (qsizetype i = 1; i < path.size(); ++i)
             QVERIFY(path[i].x() < path[i - 1].x() + 1e-9);
 
-        const QImage shown = window_->mapView->grab().toImage();
+        const QImage shown = control<WorldMapView>(window_.get(), "mapView")->grab().toImage();
         const QColor atHome = shown.pixelColor(home.toPoint());
         QVERIFY2(atHome.red() > 200 && atHome.green() < 120, qPrintable(atHome.name()));
         const QColor atTarget = shown.pixelColor(target.toPoint());

@@ -4,6 +4,7 @@
 #include "scratch_user_data.h"
 #include "store_fixture.h"
 #include "test_environment.h"
+#include "window_controls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -57,7 +58,7 @@ private slots:
 
     void firstOpeningCreatesAnEmptyStore()
     {
-        Form1()->Text1->setText(QStringLiteral("DL1ABC"));
+        control<QLineEdit>(Form1(), "Text1")->setText(QStringLiteral("DL1ABC"));
         LogBookWindow *hl = open();
         QVERIFY(hl->isVisible());
         QCOMPARE(hl->windowTitle(), QStringLiteral("Log Book"));
@@ -74,7 +75,7 @@ private slots:
 
     void closingAndReopeningLoadsAFreshCentredWindow()
     {
-        Form1()->Text1->setText(QStringLiteral("DL1ABC"));
+        control<QLineEdit>(Form1(), "Text1")->setText(QStringLiteral("DL1ABC"));
         LogBookWindow *hl = open();
         hl->move(0, 0);
         typeInto("Text1", QStringLiteral("K1ABC"));
@@ -92,10 +93,10 @@ private slots:
 
     void anOpenLogBookKeepsItsOwnCallSign()
     {
-        Form1()->Text1->setText(QStringLiteral("DL1ABC"));
+        control<QLineEdit>(Form1(), "Text1")->setText(QStringLiteral("DL1ABC"));
         LogBookWindow *hl = open();
         typeInto("Text1", QStringLiteral("K1ABC"));
-        Form1()->Text1->setText(QStringLiteral("W1AW"));
+        control<QLineEdit>(Form1(), "Text1")->setText(QStringLiteral("W1AW"));
         QCOMPARE(open(), hl);
         QCOMPARE(box("Text1")->text(), QStringLiteral("K1ABC"));
     }
@@ -150,12 +151,12 @@ private slots:
     {
         LogBookWindow *hl = open();
         QStringList visited;
-        QWidget *widget = hl->cboName;
+        QWidget *widget = control<QComboBox>(hl, "cboName");
         do {
             if (widget->focusPolicy() & Qt::TabFocus)
                 visited << widget->objectName();
             widget = widget->nextInFocusChain();
-        } while (widget != hl->cboName);
+        } while (widget != control<QComboBox>(hl, "cboName"));
         // Reading order: the add box above its buttons, and the buttons from top to bottom.
         QCOMPARE(visited,
             (QStringList {
@@ -381,7 +382,7 @@ private slots:
 
     void clickIntoTheAddBoxEmptiesIt()
     {
-        Form1()->Text1->setText(QStringLiteral("DL1ABC"));
+        control<QLineEdit>(Form1(), "Text1")->setText(QStringLiteral("DL1ABC"));
         open();
         QTest::mouseClick(box("Text1"), Qt::LeftButton);
         QCOMPARE(box("Text1")->text(), QString());
@@ -465,7 +466,7 @@ private slots:
         if (content == "unreadable")
             QVERIFY(QFile::setPermissions(path_, QFileDevice::Permissions()));
 
-        Form1()->Text1->setText(QStringLiteral("K1ABC"));
+        control<QLineEdit>(Form1(), "Text1")->setText(QStringLiteral("K1ABC"));
         LogBookWindow *hl = open();
         QVERIFY(hl->isVisible());
         QCOMPARE(combo()->count(), 0);

@@ -2,6 +2,7 @@
 #include "lookup_address.h"
 #include "main_window.h"
 #include "test_environment.h"
+#include "window_controls.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,8 @@ private slots:
         env_ = std::make_unique<TestEnvironment>();
         loadMainWindow();
         main_ = Form1();
-        QTest::mouseClick(main_->Image3, Qt::LeftButton); // the e-mail link lies in the sync panel
+        QTest::mouseClick(control<ClickableLabel>(main_, "Image3"),
+            Qt::LeftButton); // the e-mail link lies in the sync panel
         calls().clear();
     }
     void cleanup()

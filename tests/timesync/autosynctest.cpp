@@ -4,6 +4,7 @@
 #include "sync_session.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
+#include "window_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@ struct LoadedMainWindow
         : server({{Server::send(QByteArray::fromHex("BC17C200")), Server::close()}})
     {
         window = loadMainWindow();
-        window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
         syncSession().timeClient()->setServerPort(server.port());
         exchanges = std::make_unique<QSignalSpy>(syncSession().timeClient(), &TimeSyncClient::logCleared);
     }
@@ -34,7 +35,7 @@ struct LoadedMainWindow
     void tick(int times)
     {
         for (int i = 0; i < times; ++i)
-            window->Timer2_Timer();
+            fire(window, "Timer2");
     }
 
     TestEnvironment env;
@@ -71,11 +72,11 @@ private slots:
     void tickingTheBoxDoesNotSynchroniseAtOnce()
     {
         LoadedMainWindow f;
-        QVERIFY(f.window->check1->isChecked());
-        QVERIFY(f.window->Timer2->isActive());
-        QCOMPARE(f.window->Timer2->interval(), 2000);
-        f.window->check1->setChecked(false);
-        f.window->check1->setChecked(true);
+        QVERIFY(control<QCheckBox>(f.window, "check1")->isChecked());
+        QVERIFY(control<QTimer>(f.window, "Timer2")->isActive());
+        QCOMPARE(control<QTimer>(f.window, "Timer2")->interval(), 2000);
+        control<QCheckBox>(f.window, "check1")->setChecked(false);
+        control<QCheckBox>(f.window, "check1")->setChecked(true);
         f.tick(1);
         QCOMPARE(f.exchanges->count(), 0);
         QCOMPARE(f.window->syncTicks(), 1);
@@ -90,9 +91,11 @@ private slots:
         f.tick(1);
         QCOMPARE(f.exchanges->count(), 1);
         QCOMPARE(f.window->syncTicks(), 0);
-        QCOMPARE(f.window->List1->item(0)->text(), QStringLiteral("target: 127.0.0.1"));
-        QTRY_COMPARE(f.window->List1->count(), 8);
-        QCOMPARE(f.window->List1->item(7)->text(), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(
+            control<QListWidget>(f.window, "List1")->item(0)->text(), QStringLiteral("target: 127.0.0.1"));
+        QTRY_COMPARE(control<QListWidget>(f.window, "List1")->count(), 8);
+        QCOMPARE(control<QListWidget>(f.window, "List1")->item(7)->text(),
+            QStringLiteral("clock synchronized successfully."));
         QCOMPARE(f.env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
     }
 
@@ -114,12 +117,12 @@ private slots:
         LoadedMainWindow f;
         const int tenHours = 18'000;
         f.tick(tenHours);
-        f.window->check1->setChecked(false);
-        QVERIFY(!f.window->Timer2->isActive());
+        control<QCheckBox>(f.window, "check1")->setChecked(false);
+        QVERIFY(!control<QTimer>(f.window, "Timer2")->isActive());
         f.tick(9'000); // five hours of ticks that find the box empty
         QCOMPARE(f.window->syncTicks(), tenHours);
-        f.window->check1->setChecked(true);
-        QVERIFY(f.window->Timer2->isActive());
+        control<QCheckBox>(f.window, "check1")->setChecked(true);
+        QVERIFY(control<QTimer>(f.window, "Timer2")->isActive());
         f.tick(AutoSync::TicksPerSync - tenHours - 1);
         QCOMPARE(f.exchanges->count(), 0);
         f.tick(1);
@@ -130,7 +133,7 @@ private slots:
     {
         LoadedMainWindow f;
         f.tick(1'000);
-        QTest::mouseClick(f.window->Command5, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(f.window, "Command5"), Qt::LeftButton);
         QCOMPARE(f.exchanges->count(), 1);
         QCOMPARE(f.window->syncTicks(), 1'000);
         f.tick(AutoSync::TicksPerSync - 1'000 - 1);

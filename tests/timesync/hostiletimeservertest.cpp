@@ -5,6 +5,7 @@
 #include "test_environment.h"
 #include "time_server_connection.h"
 #include "time_sync_client.h"
+#include "window_controls.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -133,8 +134,8 @@ private slots:
         Server server(plan);
         QVERIFY(server.port() != 0);
         MainWindow *window = loadMainWindow();
-        QTest::mouseClick(window->Image3, Qt::LeftButton);
-        window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(control<ClickableLabel>(window, "Image3"), Qt::LeftButton);
+        control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
         TimeSyncClient *client = syncSession().timeClient();
         client->setServerPort(server.port());
         client->connection()->setTimeLimit(timeLimitMs);
@@ -149,14 +150,14 @@ private slots:
         duration.start();
         Watch watch;
 
-        QTest::mouseClick(window->Command5, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "Command5"), Qt::LeftButton);
         loop.exec();
 
         const qint64 elapsedMs = duration.elapsed();
         server.finish();
         QStringList log;
-        for (int i = 0; i < window->List1->count(); ++i)
-            log << window->List1->item(i)->text();
+        for (int i = 0; i < control<QListWidget>(window, "List1")->count(); ++i)
+            log << control<QListWidget>(window, "List1")->item(i)->text();
         qInfo().noquote() << QStringLiteral("%1 lines, %2 bytes sent, %3 logged, RSS growth %4 KiB, "
                                             "longest event-loop gap %5 ms, %6 ms")
                                  .arg(log.size())

@@ -6,6 +6,7 @@
 #include "sync_session.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
+#include "window_controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,19 +70,21 @@ private slots:
         TestEnvironment env;
         ScriptedNtpServer server({serverAheadBy250Ms});
         MainWindow *window = loadMainWindow();
-        QTest::mouseClick(window->Image3, Qt::LeftButton);
+        QTest::mouseClick(control<ClickableLabel>(window, "Image3"), Qt::LeftButton);
         QTest::mouseClick(window->findChild<QCheckBox *>(QStringLiteral("preciseCheckBox")), Qt::LeftButton);
         NtpClient *ntp = syncSession().ntpClient();
         ntp->setServerPort(server.port());
         ntp->setSampleCount(2);
         ntp->setSampleIntervalMs(20);
-        window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
 
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Command5")), Qt::LeftButton);
 
-        QTRY_COMPARE_WITH_TIMEOUT(shownLog(window->List1).value(window->List1->count() - 1), Success, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownLog(control<QListWidget>(window, "List1"))
+                                      .value(control<QListWidget>(window, "List1")->count() - 1),
+            Success, 5000);
         QCOMPARE(server.requests(), 2);
-        QCOMPARE(window->List1->item(0)->text(), QStringLiteral("target: 127.0.0.1"));
+        QCOMPARE(control<QListWidget>(window, "List1")->item(0)->text(), QStringLiteral("target: 127.0.0.1"));
         QVERIFY(env.host().clockSteppedByNsecs);
         // Loopback adds well under a millisecond of doubt to the 250 ms the server is ahead.
         QVERIFY2(qAbs(*env.host().clockSteppedByNsecs - 250'000'000) < 1'000'000,
@@ -97,15 +100,16 @@ private slots:
         TestEnvironment env(QDateTime::currentDateTimeUtc());
         ScriptedNtpServer server({serverAheadBy250Ms});
         MainWindow *window = loadMainWindow();
-        auto *sign = window->Image3->findChild<QLabel *>(QStringLiteral("clockHealthSign"));
+        auto *sign = control<ClickableLabel>(window, "Image3")
+                         ->findChild<QLabel *>(QStringLiteral("clockHealthSign"));
         QVERIFY(sign);
         QVERIFY(!sign->isVisibleTo(window)); // nothing measured: the window looks as it always did
-        QCOMPARE(window->Image3->toolTip(), QStringLiteral("Synchronize Time"));
-        QTest::mouseClick(window->Image3, Qt::LeftButton);
+        QCOMPARE(control<ClickableLabel>(window, "Image3")->toolTip(), QStringLiteral("Synchronize Time"));
+        QTest::mouseClick(control<ClickableLabel>(window, "Image3"), Qt::LeftButton);
         NtpClient *ntp = syncSession().ntpClient();
         ntp->setServerPort(server.port());
         ntp->setSampleCount(1);
-        window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
 
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("checkButton")), Qt::LeftButton);
 
@@ -113,12 +117,14 @@ private slots:
             syncSession().lastLine().startsWith(QLatin1String("clock checked: offset +25")), 5000);
         QVERIFY2(syncSession().lastLine().endsWith(QLatin1String(" ms (this clock is behind), not set.")),
             qPrintable(syncSession().lastLine()));
-        QCOMPARE(shownLog(window->List1).last(), syncSession().lastLine());
+        QCOMPARE(shownLog(control<QListWidget>(window, "List1")).last(), syncSession().lastLine());
         QVERIFY(env.host().calls.isEmpty());
         QVERIFY(sign->isVisibleTo(window));
         QVERIFY2(sign->styleSheet().contains(QLatin1String("#ffb000")), qPrintable(sign->styleSheet()));
-        QVERIFY2(window->Image3->toolTip().startsWith(QLatin1String("Synchronize Time\nLast offset +25")),
-            qPrintable(window->Image3->toolTip()));
+        QVERIFY2(control<ClickableLabel>(window, "Image3")
+                     ->toolTip()
+                     .startsWith(QLatin1String("Synchronize Time\nLast offset +25")),
+            qPrintable(control<ClickableLabel>(window, "Image3")->toolTip()));
 
         // A second check 12 minutes later gives the drift, in the log and the tooltip.
         env.clock().advance(12 * 60'000);
@@ -127,8 +133,8 @@ private slots:
         const QStringList lines = syncSession().lines();
         QVERIFY2(lines.value(lines.size() - 2).startsWith(QLatin1String("   drift ")),
             qPrintable(lines.join('\n')));
-        QVERIFY2(window->Image3->toolTip().contains(QLatin1String("\nDrift ")),
-            qPrintable(window->Image3->toolTip()));
+        QVERIFY2(control<ClickableLabel>(window, "Image3")->toolTip().contains(QLatin1String("\nDrift ")),
+            qPrintable(control<ClickableLabel>(window, "Image3")->toolTip()));
         QVERIFY(env.host().calls.isEmpty());
     }
 
@@ -139,20 +145,21 @@ private slots:
         ScriptedTimeServer server(
             {{ScriptedTimeServer::send(QByteArray::fromHex("BC17C200")), ScriptedTimeServer::close()}});
         MainWindow *window = loadMainWindow();
-        window->Combo1->setEditText(QStringLiteral("127.0.0.1"));
+        control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
         syncSession().timeClient()->setServerPort(server.port());
 
-        window->Command5_Click();
-        QTRY_COMPARE(shownLog(window->List1).value(window->List1->count() - 1),
+        control<QPushButton>(window, "Command5")->click();
+        QTRY_COMPARE(shownLog(control<QListWidget>(window, "List1"))
+                         .value(control<QListWidget>(window, "List1")->count() - 1),
             QStringLiteral("      calling SetSystemTime"));
         // An authorisation prompt is open somewhere: the program keeps running meanwhile.
         TickCounter counter;
         QTest::qWait(200);
         QVERIFY2(counter.ticks >= 10, qPrintable(QString::number(counter.ticks)));
-        QCOMPARE(window->List1->count(), 7);
+        QCOMPARE(control<QListWidget>(window, "List1")->count(), 7);
 
         QVERIFY(env.host().answerClockChange(ClockChangeResult::refused(QStringLiteral("not authorised"))));
-        QCOMPARE(shownLog(window->List1).mid(7),
+        QCOMPARE(shownLog(control<QListWidget>(window, "List1")).mid(7),
             (QStringList {QStringLiteral("      clock not set: not authorised"),
                 QStringLiteral("      the PC clock differs from the server by -30 s (whole seconds)"),
                 QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
