@@ -31,11 +31,7 @@ public:
     void Form_Load() override;
     void Form_QueryUnload() override;
 
-    // Gives every beacon label its idle look.
-    void stop_blinky();
-    // Holds the synchronisation display for the given seconds, then hides it and empties the main
-    // window's log. The program keeps running meanwhile; a hold under way is not started again.
-    void pause(double seconds);
+    // A successful synchronisation is on show.
     [[nodiscard]] bool isHolding() const;
     [[nodiscard]] const BeaconTracker &tracker() const { return *tracker_; }
     // The beacons' labels on the map, in transmission order.
@@ -46,6 +42,12 @@ public:
     void setSyncHoldSeconds(double seconds) { syncHoldSeconds_ = seconds; }
 
 private:
+    // Gives every beacon label its idle look.
+    void stop_blinky();
+    // Holds the synchronisation display for the given seconds, then hides it and empties the main
+    // window's log. The program keeps running meanwhile; a hold under way is not started again.
+    void pause(double seconds);
+
     // The timer ticks: the schedule check, the marking, the synchronisation display.
     void Timer1_Timer();
     void Timer2_Timer();
