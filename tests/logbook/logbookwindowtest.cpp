@@ -1,9 +1,9 @@
-#include "controls.h"
 #include "log_book.h"
 #include "main_window.h"
 #include "scratch_user_data.h"
 #include "store_fixture.h"
 #include "test_environment.h"
+#include "twips.h"
 
 #include <QComboBox>
 #include <QDir>
