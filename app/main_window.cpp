@@ -5,14 +5,16 @@
 #include "clock_display.h"
 #include "clock_health.h"
 #include "clock_health_sign.h"
-#include "controls.h"
+#include "control_builders.h"
 #include "handed_call_sign.h"
 #include "lookup_address.h"
+#include "picture_loading.h"
+#include "screen_placement.h"
 #include "sync_session.h"
 #include "time_servers.h"
+#include "twips.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
-#include "window_style.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,11 @@
 #include "main_window.h"
 
 #include "clickable_label.h"
-#include "controls.h"
+#include "control_builders.h"
+#include "design_fonts.h"
 #include "lookup_address.h"
-#include "window_style.h"
+#include "picture_loading.h"
+#include "twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "auxiliary_windows.h"
 #include "beacon_monitor_form.h"
-#include "controls.h"
+#include "design_fonts.h"
 #include "log_book.h"
 #include "main_window.h"
 #include "qt_host_services.h"

@@ -1,8 +1,10 @@
 #include "credits_window.h"
 
 #include "accessibility.h"
-#include "controls.h"
-#include "window_style.h"
+#include "control_builders.h"
+#include "design_fonts.h"
+#include "screen_placement.h"
+#include "twips.h"
 
 #include <QLabel>
 #include <QPushButton>

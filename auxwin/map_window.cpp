@@ -1,8 +1,10 @@
 #include "map_window.h"
 
 #include "accessibility.h"
-#include "controls.h"
-#include "window_style.h"
+#include "control_builders.h"
+#include "picture_loading.h"
+#include "screen_placement.h"
+#include "twips.h"
 
 #include <QIcon>
 #include <QLabel>

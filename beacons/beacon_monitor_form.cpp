@@ -4,16 +4,19 @@
 #include "beacon_table.h"
 #include "clickable_label.h"
 #include "clock_display.h"
-#include "controls.h"
+#include "control_builders.h"
 #include "data_places.h"
+#include "design_fonts.h"
 #include "lookup_address.h"
 #include "monitor_rig.h"
+#include "picture_loading.h"
 #include "propagation_map.h"
 #include "schedule.h"
+#include "screen_placement.h"
 #include "sync_session.h"
+#include "twips.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
-#include "window_style.h"
 
 #include <QCheckBox>
 #include <QLabel>

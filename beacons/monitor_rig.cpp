@@ -3,13 +3,14 @@
 #include "beacon_follow.h"
 #include "beacon_monitor_form.h"
 #include "beacon_table.h"
-#include "controls.h"
+#include "control_builders.h"
+#include "design_fonts.h"
 #include "rig_control.h"
 #include "rig_settings.h"
 #include "rig_settings_dialog.h"
+#include "twips.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
-#include "window_style.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

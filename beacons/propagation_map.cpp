@@ -1,10 +1,11 @@
 #include "propagation_map.h"
 
-#include "controls.h"
+#include "control_builders.h"
 #include "daylight_shading.h"
+#include "design_fonts.h"
+#include "twips.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
-#include "window_style.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>

@@ -161,8 +161,9 @@ QString helpText()
     return QStringLiteral(
         "Usage: %1 [OPTION]...\n"
         "A desktop clock and toolbox for amateur-radio operators: local and UTC time, setting\n"
-        "the PC clock from a time server (RFC 868), the NCDXF/IARU beacon monitor, a log book\n"
-        "and call-sign lookups.\n"
+        "the PC clock from a time server (RFC 868, or NTP with \"Precise (NTP)\"), checking it\n"
+        "against an NTP server without setting it (--check-clock), the NCDXF/IARU beacon\n"
+        "monitor, a log book and call-sign lookups.\n"
         "\n"
         "      --check-clock [SERVER[:PORT]] [--samples N] [--tolerance MS] [--json]\n"
         "                    measure how far this PC's clock is off against an NTP server\n"

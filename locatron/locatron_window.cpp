@@ -1,9 +1,10 @@
 #include "locatron_window.h"
 
 #include "accessibility.h"
-#include "controls.h"
+#include "control_builders.h"
+#include "design_fonts.h"
+#include "picture_loading.h"
 #include "place_texts.h"
-#include "window_style.h"
 #include "world_map_view.h"
 
 #include <QLabel>

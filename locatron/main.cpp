@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "design_fonts.h"
 #include "locatron_command_line.h"
 #include "locatron_window.h"
 #include "qt_host_services.h"

@@ -1,7 +1,7 @@
 #include "world_map_view.h"
 
-#include "controls.h"
 #include "geodesics.h"
+#include "picture_loading.h"
 
 #include <QFile>
 #include <QPainter>

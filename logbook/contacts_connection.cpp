@@ -136,14 +136,9 @@ QList<StationRecord> ContactsStore::Connection::readRecords()
     if (!db.inTransaction())
         snapshot.emplace(db, SqliteTransaction::Kind::Read);
     QList<StationRecord> found;
-    recordsOf.clear();
     SqliteStatement read(db, "SELECT rowid, Name FROM Contacts ORDER BY rowid");
-    while (read.step()) {
+    while (read.step())
         found.append({read.integer(0), read.text(1)});
-        Records &records = recordsOf[found.constLast().callSign];
-        if (records.count++ == 0)
-            records.first = found.constLast().row;
-    }
     version = db.dataVersion();
     if (snapshot)
         snapshot->commit();
@@ -158,22 +153,6 @@ void ContactsStore::Connection::keepCurrent()
         readRecords();
 }
 
-std::optional<qint64> ContactsStore::Connection::firstRow(const QString &callSign)
-{
-    keepCurrent();
-    const auto records = recordsOf.constFind(callSign);
-    if (records == recordsOf.cend())
-        return std::nullopt;
-    return records->first;
-}
-
-void ContactsStore::Connection::added(const QString &callSign, qint64 row)
-{
-    Records &records = recordsOf[callSign];
-    if (records.count++ == 0 || row < records.first)
-        records.first = row;
-}
-
 std::optional<StationDetails> ContactsStore::Connection::detailsAt(const StationRecord &record)
 {
     SqliteStatement read(
@@ -182,34 +161,4 @@ std::optional<StationDetails> ContactsStore::Connection::detailsAt(const Station
     if (!read.step())
         return std::nullopt;
     return StationDetails {read.text(0), read.text(1), read.text(2)};
-}
-
-void ContactsStore::Connection::deleted(const QString &callSign, qint64 row)
-{
-    const auto records = recordsOf.find(callSign);
-    if (records == recordsOf.end())
-        return;
-    if (row == records->first)
-        deletedFirst(callSign);
-    else if (--records->count == 0)
-        recordsOf.erase(records);
-}
-
-void ContactsStore::Connection::deletedFirst(const QString &callSign)
-{
-    const auto records = recordsOf.find(callSign);
-    if (records == recordsOf.end())
-        return;
-    if (--records->count == 0) {
-        recordsOf.erase(records);
-        return;
-    }
-    SqliteStatement next(db,
-        "SELECT rowid FROM Contacts WHERE rowid > ?1 AND Name = ?2 COLLATE BINARY "
-        "ORDER BY rowid LIMIT 1");
-    next.bind(1, records->first).bind(2, callSign);
-    if (next.step())
-        records->first = next.integer(0);
-    else
-        recordsOf.erase(records);
 }

@@ -1,12 +1,10 @@
 #pragma once
 
-// The open log book file behind ContactsStore: opening and checking it, the index of its call
-// signs, and the words for what is wrong with a file. Only the store's own sources include this.
+// The open log book file behind ContactsStore: opening and checking it, noticing another program's
+// changes, and the words for what is wrong with a file. Only the store's own sources include this.
 
 #include "contacts_store.h"
 #include "sqlite_database.h"
-
-#include <QHash>
 
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +35,7 @@ struct FileStamp
 
 } // namespace contacts
 
-// The open file and, for every call sign, where its records start and how many there are.
+// The open file, and the state of its records when they were last read.
 struct ContactsStore::Connection
 {
     Connection(const QString &path, quint64 &readingsCount);
@@ -48,39 +46,19 @@ struct ContactsStore::Connection
     // fails the check stays exactly as it was.
     void checkSchema(const QString &path);
 
-    // Every record in table order, read from one state of the file, noting where each call sign's
-    // records start.
+    // Every record in table order, read from one state of the file.
     QList<StationRecord> readRecords();
 
-    // Reads the records again when another program has changed the file since they were read.
+    // Reads the records again when another program has changed the file since they were read, so
+    // that readings() tells a list built from the earlier reading is out of date.
     void keepCurrent();
-
-    // The rowid of the first record with the call sign, compared byte for byte.
-    std::optional<qint64> firstRow(const QString &callSign);
-
-    void added(const QString &callSign, qint64 row);
 
     // The details of the record at the row, provided it still holds the call sign.
     std::optional<StationDetails> detailsAt(const StationRecord &record);
 
-    // Forgets a record of the call sign that has just been deleted.
-    void deleted(const QString &callSign, qint64 row);
-
-    // Forgets the first record with the call sign, which has just been deleted; the next one, if
-    // any, is looked up from there on.
-    void deletedFirst(const QString &callSign);
-
-    // Where a call sign's records start, and how many there are.
-    struct Records
-    {
-        qint64 first = 0;
-        qint64 count = 0;
-    };
-
     SqliteDatabase db;
     // The file as this connection last saw or left it.
     contacts::FileStamp stamp;
-    QHash<QString, Records> recordsOf;
     qint64 version = 0;
     bool read_ = false;
     quint64 &readings;

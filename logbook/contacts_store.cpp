@@ -125,16 +125,6 @@ QList<StationRecord> ContactsStore::records() const
     return withConnection([](Connection &open) { return open.readRecords(); });
 }
 
-std::optional<StationDetails> ContactsStore::firstMatch(const QString &callSign) const
-{
-    return withConnection([&](Connection &open) -> std::optional<StationDetails> {
-        const std::optional<qint64> row = open.firstRow(callSign);
-        if (!row)
-            return std::nullopt;
-        return open.detailsAt({*row, callSign});
-    });
-}
-
 std::optional<StationDetails> ContactsStore::details(const StationRecord &record) const
 {
     return withConnection([&](Connection &open) { return open.detailsAt(record); });
@@ -157,7 +147,6 @@ StationRecord ContactsStore::add(const QString &callSign)
         insert.run();
         const qint64 row = open.db.lastInsertRowId();
         transaction.commit();
-        open.added(callSign, row);
         return StationRecord {row, callSign};
     });
 }
@@ -202,40 +191,6 @@ bool ContactsStore::remove(const StationRecord &record)
         remove.run();
         if (open.db.changes() == 0)
             return false;
-        open.deleted(record.callSign, record.row);
-        transaction.commit();
-        return true;
-    });
-}
-
-bool ContactsStore::updateFirstMatch(const QString &callSign, const StationDetails &details)
-{
-    checkDetailSizes(details);
-    return withConnection([&](Connection &open) {
-        SqliteTransaction transaction(open.db);
-        const std::optional<qint64> row = open.firstRow(callSign);
-        if (!row)
-            return false;
-        SqliteStatement update(
-            open.db, "UPDATE Contacts SET ICQ = ?1, Address = ?2, Phone = ?3 WHERE rowid = ?4");
-        update.bind(1, details.icq).bind(2, details.address).bind(3, details.phone).bind(4, *row);
-        update.run();
-        transaction.commit();
-        return true;
-    });
-}
-
-bool ContactsStore::deleteFirstMatch(const QString &callSign)
-{
-    return withConnection([&](Connection &open) {
-        SqliteTransaction transaction(open.db);
-        const std::optional<qint64> row = open.firstRow(callSign);
-        if (!row)
-            return false;
-        SqliteStatement remove(open.db, "DELETE FROM Contacts WHERE rowid = ?1");
-        remove.bind(1, *row);
-        remove.run();
-        open.deletedFirst(callSign);
         transaction.commit();
         return true;
     });

@@ -92,10 +92,11 @@ enum class SaveOutcome {
 
 // The log book's stations in table "Contacts" (Name, ICQ, Address, Phone) of one database file.
 // The file is opened on first use and stays open; every change is one committed transaction, so a
-// crash leaves either the old or the new record. Which records carry which call sign is kept in
-// memory, so finding a station costs no table scan; when another program changes the file, that
-// knowledge is read again before it is used. A file that is not a usable log book is reported and
-// never written, truncated or rebuilt; a file marked read-only is read but never written.
+// crash leaves either the old or the new record. Records are reached by their rows, so of two
+// stations with the same call sign each is read, saved and deleted as itself; a change another
+// program made since the records were listed is noticed (readings) and never written over. A file
+// that is not a usable log book is reported and never written, truncated or rebuilt; a file marked
+// read-only is read but never written.
 class ContactsStore
 {
 public:
@@ -122,14 +123,8 @@ public:
 
     // Every call sign, one per record, in the table's own (insertion) order.
     [[nodiscard]] QStringList callSigns() const;
-    // The first record, in table order, whose call sign equals the key exactly (case-sensitive).
-    [[nodiscard]] std::optional<StationDetails> firstMatch(const QString &callSign) const;
     // Appends a new station with "-" in its three other fields.
     void append(const QString &callSign);
-    // Writes the three values into the first record with the call sign; false when there is none.
-    bool updateFirstMatch(const QString &callSign, const StationDetails &details);
-    // Deletes the first record with the call sign, and only that one; false when there is none.
-    bool deleteFirstMatch(const QString &callSign);
 
     // Every record, in the table's own (insertion) order.
     [[nodiscard]] QList<StationRecord> records() const;

@@ -1,12 +1,15 @@
 #include "log_book.h"
 
 #include "accessibility.h"
-#include "controls.h"
+#include "control_builders.h"
 #include "data_places.h"
+#include "design_fonts.h"
 #include "handed_call_sign.h"
 #include "host_services.h"
+#include "picture_loading.h"
+#include "screen_placement.h"
 #include "store_messages.h"
-#include "window_style.h"
+#include "twips.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -18,7 +18,7 @@ dpkg-deb --field "$deb"
 
 tree="$out/contents"
 dpkg-deb -x "$deb" "$tree"
-# Both menu entries, also Locatron's when the build has no Locatron to package.
+# Both menu entries, as packaged and as in the sources.
 desktop-file-validate "$tree"/usr/share/applications/*.desktop "$(dirname "$0")"/*.desktop
 appstreamcli validate --no-net "$tree"/usr/share/metainfo/*.metainfo.xml
 # Errors fail the check; warnings are shown.

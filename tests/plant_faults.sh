@@ -47,10 +47,11 @@ fault "deleting the selected record" logbook/contacts_store.cpp \
     '"DELETE FROM Contacts WHERE rowid = (SELECT rowid FROM Contacts WHERE Name = ?2 COLLATE BINARY ORDER BY rowid LIMIT 1) AND ?1 IS NOT NULL"' \
     'contactsstoretest|logbookwindowtest'
 
-# The same in the window: Delete hands the store the chosen call sign, not the chosen record.
+# The same in the window: Delete hands the store the first record with the chosen call sign, not the
+# chosen record itself.
 fault "deleting the selected record, window" logbook/log_book.cpp \
     'deleted = store_.remove(*record);' \
-    'deleted = store_.deleteFirstMatch(record->callSign);' \
+    'deleted = store_.remove(store_.records().at(store_.callSigns().indexOf(record->callSign)));' \
     'logbookwindowtest'
 
 # Labels left over the controls they were made after: "UTC Time:" takes the Auto Time Sync box's clicks.

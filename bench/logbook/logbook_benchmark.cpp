@@ -7,7 +7,7 @@
 #include "bench_support.h"
 
 #include "contacts_store.h"
-#include "controls.h"
+#include "design_fonts.h"
 #include "log_book.h"
 #include "recording_host_services.h"
 #include "sqlite_database.h"

@@ -1,6 +1,6 @@
 #include "auxiliary_windows.h"
-#include "controls.h"
 #include "credits_window.h"
+#include "design_fonts.h"
 #include "main_window.h"
 #include "map_window.h"
 #include "rendering.h"

@@ -1,7 +1,7 @@
 #include "beacon_monitor_form.h"
 #include "beacon_table.h"
 #include "clickable_label.h"
-#include "controls.h"
+#include "design_fonts.h"
 #include "lookup_address.h"
 #include "main_window.h"
 #include "monitor_driver.h"

@@ -35,7 +35,8 @@ StationDetails detailsOf(const Record &record)
 
 } // namespace
 
-// The contacts store on its own: creation, the first-match rule, writes, and files it must refuse.
+// The contacts store on its own: creation, records reached by their rows, writes, and files it must
+// refuse.
 class ContactsStoreTest : public QObject
 {
     Q_OBJECT
@@ -86,53 +87,70 @@ private slots:
         for (const Record &record : records)
             names << record.first();
         QCOMPARE(store.callSigns(), names);
-        for (const Record &record : records)
-            QCOMPARE(store.firstMatch(record.first()), detailsOf(record));
-        QVERIFY(!store.firstMatch(QStringLiteral("N0CALL")));
-        QVERIFY(!store.updateFirstMatch(QStringLiteral("N0CALL"), detailsOf(K1abc)));
-        QVERIFY(!store.deleteFirstMatch(QStringLiteral("N0CALL")));
+        const QList<StationRecord> listed = store.records();
+        QCOMPARE(listed.size(), records.size());
+        for (qsizetype n = 0; n < records.size(); ++n) {
+            QCOMPARE(listed.at(n).callSign, records.at(n).first());
+            QCOMPARE(store.details(listed.at(n)), detailsOf(records.at(n)));
+        }
+        // A station the file does not hold, at a row that holds another one if any: nothing is
+        // found, saved or deleted.
+        const StationRecord absent {listed.isEmpty() ? 1 : listed.first().row, QStringLiteral("N0CALL")};
+        QVERIFY(!store.details(absent));
+        QCOMPARE(store.save(absent, detailsOf(K1abc), detailsOf(K1abc)), SaveOutcome::Gone);
+        QVERIFY(!store.remove(absent));
 
         QCOMPARE(fixture::bytesOf(path_), before);
     }
 
-    // Each operation works on the first record, in table order, whose call sign equals the key exactly.
-    void touchesOnlyTheFirstExactMatch_data()
+    // Each operation works on the one record at the row, and only while that row holds exactly the
+    // call sign it was listed with.
+    void touchesOnlyTheRecordWithItsExactCallSign_data()
     {
         QTest::addColumn<QList<Record>>("records");
+        QTest::addColumn<int>("at"); // the record whose row is asked for, -1 for a row not in the table
         QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("match"); // index into records, -1 for none
+        QTest::addColumn<bool>("match");
 
-        QTest::newRow("one record") << QList<Record> {K1abc} << "K1ABC" << 0;
-        QTest::newRow("same call sign twice") << QList<Record> {W1aw, K1abc, K1abcAgain} << "K1ABC" << 1;
-        QTest::newRow("lower case is another station") << QList<Record> {K1abc, k1abcLower} << "k1abc" << 1;
-        QTest::newRow("upper case is another station") << QList<Record> {k1abcLower, K1abc} << "K1ABC" << 1;
-        QTest::newRow("no trimming") << QList<Record> {K1abc} << "K1ABC " << -1;
-        QTest::newRow("empty table") << QList<Record> {} << "K1ABC" << -1;
-        QTest::newRow("nothing selected") << QList<Record> {K1abc} << "" << -1;
+        QTest::newRow("one record") << QList<Record> {K1abc} << 0 << "K1ABC" << true;
+        QTest::newRow("same call sign twice")
+            << QList<Record> {W1aw, K1abc, K1abcAgain} << 2 << "K1ABC" << true;
+        QTest::newRow("lower case") << QList<Record> {K1abc, k1abcLower} << 1 << "k1abc" << true;
+        QTest::newRow("lower case is another station")
+            << QList<Record> {K1abc, k1abcLower} << 0 << "k1abc" << false;
+        QTest::newRow("upper case is another station")
+            << QList<Record> {k1abcLower, K1abc} << 0 << "K1ABC" << false;
+        QTest::newRow("no trimming") << QList<Record> {K1abc} << 0 << "K1ABC " << false;
+        QTest::newRow("empty table") << QList<Record> {} << -1 << "K1ABC" << false;
+        QTest::newRow("empty call sign") << QList<Record> {K1abc} << 0 << "" << false;
     }
-    void touchesOnlyTheFirstExactMatch()
+    void touchesOnlyTheRecordWithItsExactCallSign()
     {
         QFETCH(QList<Record>, records);
+        QFETCH(int, at);
         QFETCH(QString, key);
-        QFETCH(int, match);
+        QFETCH(bool, match);
         QVERIFY(fixture::writeStore(path_, records));
         ContactsStore store(path_);
+        const QList<StationRecord> listed = store.records();
+        const StationRecord record {at >= 0 ? listed.at(at).row : 1, key};
+        const StationDetails read = at >= 0 ? detailsOf(records.at(at)) : detailsOf(K1abc);
 
-        const std::optional<StationDetails> found = store.firstMatch(key);
-        QCOMPARE(found.has_value(), match >= 0);
+        const std::optional<StationDetails> found = store.details(record);
+        QCOMPARE(found.has_value(), match);
         if (found)
-            QCOMPARE(*found, detailsOf(records.at(match)));
+            QCOMPARE(*found, read);
 
         const StationDetails edited {QStringLiteral("Dora"), QStringLiteral("-"), QStringLiteral(" Rome ")};
-        QCOMPARE(store.updateFirstMatch(key, edited), match >= 0);
+        QCOMPARE(store.save(record, read, edited), match ? SaveOutcome::Saved : SaveOutcome::Gone);
         QList<Record> expected = records;
-        if (match >= 0)
-            expected[match] = Record {records.at(match).first(), edited.icq, edited.address, edited.phone};
+        if (match)
+            expected[at] = Record {records.at(at).first(), edited.icq, edited.address, edited.phone};
         QCOMPARE(fixture::readStore(path_), expected);
 
-        QCOMPARE(store.deleteFirstMatch(key), match >= 0);
-        if (match >= 0)
-            expected.removeAt(match);
+        QCOMPARE(store.remove(record), match);
+        if (match)
+            expected.removeAt(at);
         QCOMPARE(fixture::readStore(path_), expected);
     }
 
@@ -144,27 +162,39 @@ private slots:
         store.append(QStringLiteral("K1ABC"));
         QCOMPARE(store.callSigns(), (QStringList {"K1ABC", "aa1aa", "K1ABC"}));
         QCOMPARE(fixture::readStore(path_).last(), (Record {"K1ABC", "-", "-", "-"}));
-        // The first K1ABC is still the one found.
-        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), detailsOf(K1abc));
-        // A deleted last record's place goes to the next new one, which still comes last.
-        QVERIFY(store.deleteFirstMatch(QStringLiteral("aa1aa")));
+        // The first K1ABC keeps its own details.
+        const QList<StationRecord> listed = store.records();
+        QCOMPARE(store.details(listed.at(0)), detailsOf(K1abc));
+        QCOMPARE(store.details(listed.at(2)), (StationDetails {"-", "-", "-"}));
+        // After a delete, the next new station still comes last.
+        QVERIFY(store.remove(listed.at(1)));
         store.append(QStringLiteral("zz9zz"));
         QCOMPARE(store.callSigns(), (QStringList {"K1ABC", "K1ABC", "zz9zz"}));
     }
 
-    void deletingEqualCallSignsOneByOneReachesEachInTableOrder()
+    // Deleting one of several records with the same call sign leaves each of the others reachable
+    // with its own details, whichever is deleted first.
+    void deletingEqualCallSignsOneByOneLeavesEachOtherReachable()
     {
         QVERIFY(fixture::writeStore(path_, {K1abc, W1aw, K1abcAgain, k1abcLower}));
         ContactsStore store(path_);
-        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), detailsOf(K1abc));
-        store.append(QStringLiteral("K1ABC"));
-        QVERIFY(store.deleteFirstMatch(QStringLiteral("K1ABC")));
-        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), detailsOf(K1abcAgain));
-        QVERIFY(store.deleteFirstMatch(QStringLiteral("K1ABC")));
-        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), (StationDetails {"-", "-", "-"}));
-        QVERIFY(store.deleteFirstMatch(QStringLiteral("K1ABC")));
-        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), std::nullopt);
-        QVERIFY(!store.deleteFirstMatch(QStringLiteral("K1ABC")));
+        const StationRecord added = store.add(QStringLiteral("K1ABC"));
+        const QList<StationRecord> listed = store.records();
+        QCOMPARE(listed.size(), 5);
+        QCOMPARE(listed.at(4), added);
+        const StationRecord first = listed.at(0);
+        const StationRecord second = listed.at(2);
+
+        QVERIFY(store.remove(second));
+        QCOMPARE(store.details(second), std::nullopt);
+        QCOMPARE(store.details(first), detailsOf(K1abc));
+        QCOMPARE(store.details(added), (StationDetails {"-", "-", "-"}));
+        QVERIFY(store.remove(first));
+        QCOMPARE(store.details(first), std::nullopt);
+        QCOMPARE(store.details(added), (StationDetails {"-", "-", "-"}));
+        QVERIFY(store.remove(added));
+        QVERIFY(!store.remove(added));
+        QVERIFY(!store.remove(first));
         QCOMPARE(fixture::readStore(path_), (QList<Record> {W1aw, k1abcLower}));
     }
 
@@ -187,8 +217,9 @@ private slots:
         QVERIFY(store.remove(records.at(0)));
         QVERIFY(!store.remove(records.at(0)));
         QCOMPARE(fixture::readStore(path_), (QList<Record> {W1aw, {"K1ABC", "Eve", "Erie", "3.7"}}));
-        // The first-match rule still finds what is left.
-        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), edited);
+        // What is left is still reached by its own row.
+        QCOMPARE(store.records(), (QList<StationRecord> {records.at(1), records.at(2)}));
+        QCOMPARE(store.details(records.at(2)), edited);
 
         const StationRecord added = store.add(QStringLiteral("W1AW"));
         QCOMPARE(store.details(added), (StationDetails {"-", "-", "-"}));
@@ -204,14 +235,15 @@ private slots:
         ContactsStore otherCopy(path_);
         const StationRecord k1abc = mine.records().at(0);
         const StationDetails read = *mine.details(k1abc);
-        QVERIFY(otherCopy.updateFirstMatch(QStringLiteral("K1ABC"), {"Ann", "Salem", "14.205"}));
+        const StationRecord theirs = otherCopy.records().at(0);
+        QCOMPARE(otherCopy.save(theirs, detailsOf(K1abc), {"Ann", "Salem", "14.205"}), SaveOutcome::Saved);
         const QByteArray before = fixture::bytesOf(path_);
 
         QCOMPARE(mine.save(k1abc, read, {"Ann", "Boston", "7.0"}), SaveOutcome::ChangedElsewhere);
         QCOMPARE(fixture::bytesOf(path_), before);
         QCOMPARE(mine.details(k1abc), (StationDetails {"Ann", "Salem", "14.205"}));
 
-        QVERIFY(otherCopy.deleteFirstMatch(QStringLiteral("K1ABC")));
+        QVERIFY(otherCopy.remove(theirs));
         QCOMPARE(mine.save(k1abc, read, {"Ann", "Boston", "7.0"}), SaveOutcome::Gone);
         QCOMPARE(fixture::readStore(path_), QList<Record> {W1aw});
     }
@@ -228,6 +260,7 @@ private slots:
         QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
         ContactsStore store(path_);
         QCOMPARE(store.callSigns(), (QStringList {"K1ABC", "W1AW"}));
+        const StationRecord w1aw = store.records().at(1);
         const quint64 reading = store.readings();
 
         if (replaceFile) {
@@ -243,16 +276,22 @@ private slots:
             sqlite3_close(other);
         }
 
-        QCOMPARE(store.firstMatch(QStringLiteral("K1ABC")), detailsOf(K1abcAgain));
-        QCOMPARE(store.firstMatch(QStringLiteral("W1AW")), std::nullopt);
+        // W1AW's row now holds another station: the listed W1AW is neither read nor deleted, and the
+        // delete that finds the change tells a list built before it that it is out of date.
+        QCOMPARE(store.details(w1aw), std::nullopt);
+        QVERIFY(!store.remove(w1aw));
         QVERIFY(store.readings() > reading);
-        QVERIFY(store.deleteFirstMatch(QStringLiteral("K1ABC")));
+        const QList<StationRecord> now = store.records();
+        QCOMPARE(now.size(), 2);
+        QCOMPARE(now.at(0).callSign, QStringLiteral("K1ABC"));
+        QCOMPARE(store.details(now.at(0)), detailsOf(K1abcAgain));
+        QVERIFY(store.remove(now.at(0)));
         QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc}));
     }
 
     void refusesTextsLongerThanTheFieldSize_data()
     {
-        QTest::addColumn<int>("field"); // 0 call sign (append), 1-3 the details (update)
+        QTest::addColumn<int>("field"); // 0 call sign (append), 1-3 the details (save)
         QTest::addColumn<QString>("label");
         QTest::newRow("call sign") << 0 << "Call Sign";
         QTest::newRow("name") << 1 << "Name";
@@ -276,7 +315,7 @@ private slots:
             }
             Record record = K1abc;
             record[field] = text;
-            store.updateFirstMatch(QStringLiteral("K1ABC"), detailsOf(record));
+            store.save(store.records().at(0), detailsOf(K1abc), detailsOf(record));
         };
         try {
             write(tooLong);
@@ -323,12 +362,14 @@ private slots:
 
         ContactsStore store(path_);
         store.create(); // an existing file is used as it is
+        const StationRecord listedK1abc {1, QStringLiteral("K1ABC")};
         const QList<std::function<void()>> operations {
             [&] { (void)store.callSigns(); },
-            [&] { (void)store.firstMatch(QStringLiteral("K1ABC")); },
+            [&] { (void)store.records(); },
+            [&] { (void)store.details(listedK1abc); },
             [&] { store.append(QStringLiteral("K1ABC")); },
-            [&] { store.updateFirstMatch(QStringLiteral("K1ABC"), detailsOf(K1abc)); },
-            [&] { store.deleteFirstMatch(QStringLiteral("K1ABC")); },
+            [&] { store.save(listedK1abc, detailsOf(K1abc), detailsOf(K1abcAgain)); },
+            [&] { store.remove(listedK1abc); },
         };
         for (const auto &operation : operations) {
             try {
@@ -503,8 +544,10 @@ private slots:
             QVERIFY(writer.waitForFinished());
 
             // Opening the store again rolls back whatever the killed save left half-done.
-            const std::optional<StationDetails> station
-                = ContactsStore(path_).firstMatch(QStringLiteral("K1ABC"));
+            ContactsStore reopened(path_);
+            const QList<StationRecord> listed = reopened.records();
+            QVERIFY(!listed.isEmpty());
+            const std::optional<StationDetails> station = reopened.details(listed.first());
             QVERIFY(station);
             QCOMPARE(fixture::integrityOf(path_), QStringLiteral("ok"));
             QCOMPARE(station->address, station->icq);

@@ -1,9 +1,9 @@
-#include "controls.h"
 #include "log_book.h"
 #include "main_window.h"
 #include "scratch_user_data.h"
 #include "store_fixture.h"
 #include "test_environment.h"
+#include "twips.h"
 #include "window_controls.h"
 
 #include <QComboBox>
@@ -296,7 +296,8 @@ private slots:
 
         // Another copy of the program, on the same file, saves a name and a frequency for AA1A.
         ContactsStore otherCopy(path_);
-        QVERIFY(otherCopy.updateFirstMatch(QStringLiteral("AA1A"), {"Alice", "Paris", "14.2"}));
+        const StationRecord aa1a = otherCopy.records().at(0);
+        QCOMPARE(otherCopy.save(aa1a, {"-", "Paris", "-"}, {"Alice", "Paris", "14.2"}), SaveOutcome::Saved);
 
         // This window still shows the old boxes; a location typed here is not saved over that change,
         // and the operator is told what changed and keeps what was typed.
@@ -327,7 +328,7 @@ private slots:
         QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
         open();
         ContactsStore otherCopy(path_);
-        QVERIFY(otherCopy.deleteFirstMatch(QStringLiteral("K1ABC")));
+        QVERIFY(otherCopy.remove(otherCopy.records().at(0)));
         typeInto("txtTel", QStringLiteral("7.1"));
         click("cmdSave");
         QCOMPARE(fixture::readStore(path_), QList<Record> {W1aw});

@@ -1,5 +1,9 @@
 #pragma once
 
+// What the windows share in their look and how their controls are made: the design's colours, the
+// fixed-size window frame, a plain background, labels, pictures, frames and push buttons placed at
+// twips positions, and the push buttons' solid faces.
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -8,43 +12,39 @@
 
 #include <optional>
 
-#include <QIcon>
-#include <QPixmap>
-
 class QLabel;
+class QPushButton;
 
-// A picture from the program's resources. They are all PNG, read as such: guessing the format
-// would load every image plugin first.
-[[nodiscard]] QPixmap picture(const QString &resource);
+// The colours the window designs use by name.
+namespace colours {
+inline const QColor White(0xFF, 0xFF, 0xFF);
+inline const QColor Black(0x00, 0x00, 0x00);
+inline const QColor Yellow(0xFF, 0xFF, 0x00);
+inline const QColor PaleYellow(0xFF, 0xFF, 0xC0);
+inline const QColor LightGrey(0xE0, 0xE0, 0xE0);
+inline const QColor ButtonGrey(0xC0, 0xC0, 0xC0);
+inline const QColor Grey(0x80, 0x80, 0x80);
+inline const QColor DarkGrey(0x40, 0x40, 0x40);
+inline const QColor Blue(0x00, 0x00, 0xFF);
+inline const QColor Cyan(0x00, 0xFF, 0xFF);
+} // namespace colours
 
-// A window icon from two resource pictures, 32x32 and 16x16.
-[[nodiscard]] QIcon iconOf(const QString &large, const QString &small);
+// A top-level window of fixed size with a title bar, a system menu, minimise and close buttons.
+inline constexpr Qt::WindowFlags FixedWindowFlags = Qt::Window | Qt::WindowTitleHint
+    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+    | Qt::MSWindowsFixedSizeDialogHint;
 
-// The program's clock icon, at 32x32 and 16x16.
-[[nodiscard]] QIcon programIcon();
-
-// Window layouts are designed in twips; at 96 dpi 15 twips make one pixel.
-[[nodiscard]] constexpr int twips(int value)
-{
-    return value / 15;
-}
-[[nodiscard]] QRect twipsRect(int left, int top, int width, int height);
-
-// The design's font families, asked for by name; fontconfig's aliases and the families registered
-// by registerBundledFonts() stand in where the originals are missing.
-[[nodiscard]] QFont designFont(
-    const QString &family, qreal pointSize, bool bold = false, bool underline = false);
-// Registers fonts with Tahoma's and MS Sans Serif's metrics where the system has them outside
-// fontconfig's search path (Debian's fonts-wine) and maps the design families onto what is installed.
-void registerBundledFonts();
+// Only the background: the controls inside keep the system's colours.
+void fillBackground(QWidget *widget, const QColor &colour);
 
 // Text colour and, if given, a solid background for a control.
 void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background = std::nullopt);
 
-class QPushButton;
-
 // A push button in the graphical style: black text on a face of exactly the given colour.
 void setButtonFace(QPushButton *button, const QColor &face);
+
+// The desktop's face and text colours for a push button, whatever colours its window paints with.
+void useDesktopButtonColours(QPushButton *button);
 
 // Places a child at a twips position and names it.
 template <typename W> W *placeChild(QWidget *parent, const char *name, QRect geometryInTwips)
@@ -58,6 +58,15 @@ template <typename W> W *placeChild(QWidget *parent, const char *name, QRect geo
 // A label as the window designs use them: transparent unless given a background.
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QRect geometryInTwips,
     const QColor &textColour, const QFont &font, std::optional<QColor> background = std::nullopt);
+
+// A picture control stretched to its size, lowest in the window unless placed otherwise.
+QLabel *makePicture(
+    QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource, bool stretched = true);
+
+// A push button with a bold 8.25-point Tahoma caption that is never the window's default, in the
+// desktop's button colours.
+QPushButton *makeButton(
+    QWidget *parent, const char *name, const QString &caption, QRect geometry, const QString &tooltip = {});
 
 // A rectangle framing a group of controls: a one-pixel border and, if given, a solid fill.
 class Shape : public QWidget
@@ -81,10 +90,3 @@ private:
 // as on the desktop the windows were first drawn for: a transparent label that reaches over a box
 // must not take the box's clicks. Plain frames holding controls are put in order the same way.
 void raiseInputControls(QWidget *window);
-
-// The desktop's face and text colours for a push button, whatever colours its window paints with.
-void useDesktopButtonColours(QPushButton *button);
-
-// A picture control stretched to its size, lowest in the window unless placed otherwise.
-QLabel *makePicture(
-    QWidget *parent, const char *name, QRect geometryInTwips, const QString &resource, bool stretched = true);

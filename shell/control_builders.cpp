@@ -1,89 +1,26 @@
-#include "controls.h"
+#include "control_builders.h"
 
-#include "font_folders.h"
+#include "design_fonts.h"
+#include "picture_loading.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QFontDatabase>
 #include <QFrame>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
-#include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOption>
-#include <QWidget>
 
 #include <qdrawutil.h>
 
-QPixmap picture(const QString &resource)
+void fillBackground(QWidget *widget, const QColor &colour)
 {
-    QImageReader reader(resource, "png");
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
-}
-
-QIcon iconOf(const QString &large, const QString &small)
-{
-    QIcon icon;
-    icon.addPixmap(picture(large));
-    icon.addPixmap(picture(small));
-    return icon;
-}
-
-QIcon programIcon()
-{
-    return iconOf(QStringLiteral(":/pictures/clock.png"), QStringLiteral(":/pictures/clock16.png"));
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return {twips(left), twips(top), twips(width), twips(height)};
-}
-
-QFont designFont(const QString &family, qreal pointSize, bool bold, bool underline)
-{
-    // Wine's MS Sans Serif is a bitmap face without a bold, and bitmaps are not emboldened: its bold
-    // is Tahoma's, the outline face that Windows itself puts in MS Sans Serif's place, emboldened
-    // like every bold Tahoma of the program.
-    const bool boldSansSerif = bold && family == u"MS Sans Serif";
-    QFont font(boldSansSerif ? QStringLiteral("Tahoma") : family);
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    font.setUnderline(underline);
-    return font;
-}
-
-void registerBundledFonts()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // Wine's bold Tahoma is left out on purpose: its hinting thins the stems back to regular at
-    // 9 pt and up, while the emboldened regular face stays bold at every size.
-    QStringList families;
-    for (const QString &folder : bundledFontFolders()) {
-        for (const char *file : {"tahoma.ttf", "ms_sans_serif.ttf"}) {
-            const QString path = QDir(folder).filePath(QString::fromLatin1(file));
-            if (QFileInfo::exists(path)) {
-                const int id = QFontDatabase::addApplicationFont(path);
-                if (id >= 0)
-                    families << QFontDatabase::applicationFontFamilies(id);
-            }
-        }
-    }
-    // Stand-ins with close widths for the families that no free font ships under their own name.
-    QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed")});
-    QFont::insertSubstitutions(
-        QStringLiteral("MS Sans Serif"), {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
-    QFont::insertSubstitutions(
-        QStringLiteral("Small Fonts"), {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 void setColours(QWidget *widget, const QColor &text, std::optional<QColor> background)
@@ -182,6 +119,18 @@ QLabel *makePicture(
     label->setScaledContents(stretched);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+QPushButton *makeButton(
+    QWidget *parent, const char *name, const QString &caption, QRect geometry, const QString &tooltip)
+{
+    auto *button = placeChild<QPushButton>(parent, name, geometry);
+    button->setText(caption);
+    button->setFont(tahoma(8.25, true));
+    button->setToolTip(tooltip);
+    button->setAutoDefault(false);
+    useDesktopButtonColours(button);
+    return button;
 }
 
 namespace {
