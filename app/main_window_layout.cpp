@@ -156,7 +156,7 @@ void MainWindow::buildSyncPanel()
     preciseCheckBox->setText(QStringLiteral("Precise (NTP)"));
     preciseCheckBox->setFont(tahoma(8.25, true));
     preciseCheckBox->setToolTip(QStringLiteral(
-        "Set the clock to the millisecond with NTP instead of the whole-second Time protocol"));
+        "Set the clock to the microsecond with NTP instead of the whole-second Time protocol"));
     setColours(preciseCheckBox, Yellow);
     checkButton
         = makeButton(this, "checkButton", QStringLiteral("Check Clock"), twipsRect(4710, 1260, 1410, 285));
