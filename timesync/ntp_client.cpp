@@ -1,8 +1,8 @@
 #include "ntp_client.h"
 
-#include "host_services.h"
 #include "receive_time.h"
 #include "server_etiquette.h"
+#include "sync_log.h"
 
 #include <QDateTime>
 #include <QHostInfo>
@@ -50,7 +50,7 @@ QString secondsText(int ms)
 } // namespace
 
 NtpClient::NtpClient(QObject *parent)
-    : QObject(parent)
+    : SyncClient(parent)
     , socket_(new QUdpSocket(this))
     , nextQuery_(new QTimer(this))
     , replyLimit_(new QTimer(this))
@@ -81,42 +81,26 @@ NtpClient::~NtpClient() = default;
 
 void NtpClient::check(const QString &server)
 {
-    begin(server, SyncTrigger::Automatic, true);
+    startOver(server, SyncTrigger::Automatic);
+    checkOnly_ = true;
+    beginExchange();
 }
 
-void NtpClient::start(const QString &server, SyncTrigger trigger)
+void NtpClient::beginExchange()
 {
-    begin(server, trigger, false);
-}
-
-void NtpClient::begin(const QString &server, SyncTrigger trigger, bool checkOnly)
-{
-    dropExchange();
-    server_ = server;
-    trigger_ = trigger;
-    checkOnly_ = checkOnly;
-    emit logCleared();
-    log(QStringLiteral("target: ") + server);
-    log(QStringLiteral("opening connection"));
     running_ = true;
-    const int exchange = exchange_;
-    QHostInfo::lookupHost(server, this, [this, exchange](const QHostInfo &info) {
-        lookedUp(exchange, info.addresses(), info.errorString());
-    });
-}
-
-void NtpClient::closeConnection()
-{
-    dropExchange();
+    const int current = exchange();
+    QHostInfo::lookupHost(server(), this,
+        [this, current](const QHostInfo &info) { lookedUp(current, info.addresses(), info.errorString()); });
 }
 
 void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, const QString &error)
 {
-    if (exchange != exchange_ || !running_)
+    if (exchange != this->exchange() || !running_)
         return;
     if (addresses.isEmpty()) {
         running_ = false;
-        log(QStringLiteral("   error received: ") + error);
+        log(syncLog::ErrorPrefix + error);
         fail();
         return;
     }
@@ -251,7 +235,7 @@ void NtpClient::socketFailed()
 {
     if (!running_)
         return;
-    log(QStringLiteral("   error received: ") + socket_->errorString());
+    log(syncLog::ErrorPrefix + socket_->errorString());
     waiting_.reset();
     finish();
 }
@@ -272,7 +256,7 @@ void NtpClient::finish()
     socket_->abort();
     if (refusals_ > RefusalLinesInFull)
         log(QStringLiteral("   %1 more replies refused").arg(refusals_ - RefusalLinesInFull));
-    log(QStringLiteral("   sockets closed"));
+    log(syncLog::SocketsClosed);
     if (samples_.empty()) {
         fail();
         return;
@@ -304,10 +288,10 @@ void NtpClient::finish()
         + measurementText(best->sample));
     if (checkOnly_) {
         const std::int64_t offset = best->sample.offsetNs;
-        const int exchange = exchange_;
+        const int current = exchange();
         // Whoever follows the measurement (the drift) adds its lines before the last one.
         emit measured(best->sample, int(samples_.size()));
-        if (exchange != exchange_)
+        if (current != exchange())
             return;
         log(QStringLiteral("clock checked: offset %1 ms (%2), not set.")
                 .arg(msText(offset, true),
@@ -315,46 +299,11 @@ void NtpClient::finish()
                                : QStringLiteral("this clock is behind")));
         return;
     }
-    setClock(best->sample);
-}
-
-void NtpClient::setClock(const NtpPacket::Sample &best)
-{
-    const int exchange = exchange_;
-    const QDateTime serverUtc
-        = QDateTime::fromMSecsSinceEpoch((wallClock_() + best.offsetNs) / 1'000'000, Qt::UTC);
-    StepLimit::confirm(
-        trigger_, server_, best.offsetNs, serverUtc, this,
-        [this, exchange](const QString &line) {
-            if (exchange == exchange_)
-                log(line);
-        },
-        [this, exchange, best](bool go) {
-            if (exchange != exchange_)
-                return;
-            if (go)
-                stepClock(best);
-            else
-                log(StepLimit::RefusedLine);
-        });
-}
-
-void NtpClient::stepClock(const NtpPacket::Sample &best)
-{
-    log(QStringLiteral("      calling SetSystemTime"));
-    const int exchange = exchange_;
-    host().changeClock(
-        ClockChange::stepBy(best.offsetNs), this, [this, exchange](const ClockChangeResult &result) {
-            if (exchange != exchange_)
-                return; // a newer exchange owns the log now
-            if (result.set) {
-                log(QStringLiteral("clock synchronized successfully."));
-                emit successLogged();
-            } else {
-                log(QStringLiteral("      clock not set: ") + result.reason);
-                log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
-            }
-        });
+    // The offset is added to the clock's reading when it is set; the time shown in the operator's
+    // question is the server's now.
+    const std::int64_t offset = best->sample.offsetNs;
+    setClock({ClockChange::stepBy(offset), offset,
+        QDateTime::fromMSecsSinceEpoch((wallClock_() + offset) / 1'000'000, Qt::UTC), QString()});
 }
 
 void NtpClient::fail()
@@ -365,8 +314,8 @@ void NtpClient::fail()
 
 void NtpClient::dropExchange()
 {
-    ++exchange_;
     running_ = false;
+    checkOnly_ = false;
     nextQuery_->stop();
     replyLimit_->stop();
     socket_->abort();
@@ -377,9 +326,4 @@ void NtpClient::dropExchange()
     backedOff_ = false;
     refusals_ = 0;
     samples_.clear();
-}
-
-void NtpClient::log(const QString &line)
-{
-    emit lineLogged(line);
 }
