@@ -3,6 +3,7 @@
 #include "receive_time.h"
 #include "server_etiquette.h"
 #include "sync_log.h"
+#include "wall_clock.h"
 
 #include <QDateTime>
 #include <QHostInfo>
@@ -11,7 +12,6 @@
 #include <QUdpSocket>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -19,13 +19,6 @@ namespace {
 
 // A reply is one header plus whatever extension fields a server adds; more is cut off unread.
 constexpr qint64 LongestReadDatagram = 1024;
-
-std::int64_t systemClockNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // Milliseconds to a tenth, "+372.1" with signed, "0.3" without.
 QString msText(std::int64_t ns, bool withSign)
@@ -54,7 +47,6 @@ NtpClient::NtpClient(QObject *parent)
     , socket_(new QUdpSocket(this))
     , nextQuery_(new QTimer(this))
     , replyLimit_(new QTimer(this))
-    , wallClock_(systemClockNs)
 {
     nextQuery_->setSingleShot(true);
     replyLimit_->setSingleShot(true);
@@ -69,7 +61,7 @@ NtpClient::NtpClient(QObject *parent)
     connect(replyLimit_, &QTimer::timeout, this, &NtpClient::replyTimedOut);
     connect(socket_, &QUdpSocket::connected, this, [this] {
         log(QStringLiteral("   asking %1, port %2").arg(address_.toString()).arg(serverPort_));
-        if (kernelReceiveTimes_)
+        if (usesKernelStamps())
             ReceiveTime::enable(socket_->socketDescriptor());
         queryWhenAllowed();
     });
@@ -150,7 +142,7 @@ void NtpClient::sendQuery()
         limitMs_ = std::min(limitMs_, sampleIntervalMs_);
     }
     replyLimit_->start(limitMs_);
-    const std::int64_t now = wallClock_();
+    const std::int64_t now = nowNs();
     const std::uint64_t timestamp = NtpPacket::timestampFromUnixNs(now);
     waiting_ = Query {sent_, timestamp, now};
     socket_->write(NtpPacket::request(timestamp));
@@ -163,8 +155,8 @@ void NtpClient::readReplies()
         // stamp's age is taken first and the clock read after it: a pause between the two readings then
         // only lengthens the round trip, never moves the arrival before the server's answer.
         const std::int64_t ageNs
-            = kernelReceiveTimes_ ? ReceiveTime::ageOfNextDatagramNs(socket_->socketDescriptor()).value_or(0) : 0;
-        const std::int64_t receivedNs = wallClock_() - ageNs;
+            = usesKernelStamps() ? ReceiveTime::ageOfNextDatagramNs(socket_->socketDescriptor()).value_or(0) : 0;
+        const std::int64_t receivedNs = nowNs() - ageNs;
         const QNetworkDatagram datagram = socket_->receiveDatagram(LongestReadDatagram);
         if (!datagram.isValid())
             break;
@@ -303,13 +295,23 @@ void NtpClient::finish()
     // question is the server's now.
     const std::int64_t offset = best->sample.offsetNs;
     setClock({ClockChange::stepBy(offset), offset,
-        QDateTime::fromMSecsSinceEpoch((wallClock_() + offset) / 1'000'000, Qt::UTC), QString()});
+        QDateTime::fromMSecsSinceEpoch((nowNs() + offset) / 1'000'000, Qt::UTC), QString()});
 }
 
 void NtpClient::fail()
 {
     log(QStringLiteral("No valid time received. Clock not synchronised"));
     emit failed();
+}
+
+std::int64_t NtpClient::nowNs() const
+{
+    return ownClock_ ? ownClock_() : wallClock().nowNs();
+}
+
+bool NtpClient::usesKernelStamps() const
+{
+    return !ownClock_ && wallClock().isSystemClock();
 }
 
 void NtpClient::dropExchange()

@@ -170,10 +170,11 @@ void TimeSyncClient::setClockFromReply(const QByteArray &reply)
     }
     // What the server says against what the PC clock said when the reply was complete: shown when
     // the clock is not set, so the operator can tell whether it is right anyway.
+    // Both to the millisecond; the whole seconds in the log are cut towards zero.
     const QDateTime serverUtc = systemTimeToDateTime(*utc);
-    const QDateTime now = wallClock().now();
-    const qint64 offsetSecs = now.secsTo(serverUtc);
-    setClock({ClockChange::setTo(*utc), now.msecsTo(serverUtc) * 1'000'000, serverUtc,
+    const qint64 offsetMs = serverUtc.toMSecsSinceEpoch() - wallClock().nowNs() / 1'000'000;
+    const qint64 offsetSecs = offsetMs / 1000;
+    setClock({ClockChange::setTo(*utc), offsetMs * 1'000'000, serverUtc,
         QStringLiteral("      the PC clock differs from the server by %1 s (whole seconds)")
             .arg(offsetSecs > 0 ? QStringLiteral("+%1").arg(offsetSecs) : QString::number(offsetSecs))});
 }
