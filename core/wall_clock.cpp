@@ -1,5 +1,8 @@
 #include "wall_clock.h"
 
+#include <chrono>
+#include <typeinfo>
+
 namespace {
 std::unique_ptr<WallClock> &current()
 {
@@ -7,6 +10,20 @@ std::unique_ptr<WallClock> &current()
     return clock;
 }
 } // namespace
+
+std::int64_t WallClock::nowNs() const
+{
+    if (!isSystemClock())
+        return now().toMSecsSinceEpoch() * 1'000'000;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool WallClock::isSystemClock() const
+{
+    return typeid(*this) == typeid(WallClock);
+}
 
 WallClock &wallClock()
 {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <cstdint>
 #include <memory>
 
 // The one place the program reads the time of day, so tests can set it.
@@ -10,6 +11,12 @@ class WallClock
 public:
     virtual ~WallClock() = default;
     [[nodiscard]] virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+    // The same moment in nanoseconds since 1970-01-01 UTC, what a time server's answer is set
+    // against: the system clock's own to the nanosecond; a stand-in's now() unless it has finer.
+    [[nodiscard]] virtual std::int64_t nowNs() const;
+    // True for the system's own clock, not a stand-in: only its readings match the times the kernel
+    // stamps on arriving datagrams.
+    [[nodiscard]] bool isSystemClock() const;
 };
 
 WallClock &wallClock();

@@ -1,8 +1,9 @@
 #include "ntp_client.h"
 
-#include "host_services.h"
 #include "receive_time.h"
 #include "server_etiquette.h"
+#include "sync_log.h"
+#include "wall_clock.h"
 
 #include <QDateTime>
 #include <QHostInfo>
@@ -11,7 +12,6 @@
 #include <QUdpSocket>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -19,13 +19,6 @@ namespace {
 
 // A reply is one header plus whatever extension fields a server adds; more is cut off unread.
 constexpr qint64 LongestReadDatagram = 1024;
-
-std::int64_t systemClockNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // Milliseconds to a tenth, "+372.1" with signed, "0.3" without.
 QString msText(std::int64_t ns, bool withSign)
@@ -50,11 +43,10 @@ QString secondsText(int ms)
 } // namespace
 
 NtpClient::NtpClient(QObject *parent)
-    : QObject(parent)
+    : SyncClient(parent)
     , socket_(new QUdpSocket(this))
     , nextQuery_(new QTimer(this))
     , replyLimit_(new QTimer(this))
-    , wallClock_(systemClockNs)
 {
     nextQuery_->setSingleShot(true);
     replyLimit_->setSingleShot(true);
@@ -69,7 +61,7 @@ NtpClient::NtpClient(QObject *parent)
     connect(replyLimit_, &QTimer::timeout, this, &NtpClient::replyTimedOut);
     connect(socket_, &QUdpSocket::connected, this, [this] {
         log(QStringLiteral("   asking %1, port %2").arg(address_.toString()).arg(serverPort_));
-        if (kernelReceiveTimes_)
+        if (usesKernelStamps())
             ReceiveTime::enable(socket_->socketDescriptor());
         queryWhenAllowed();
     });
@@ -81,42 +73,26 @@ NtpClient::~NtpClient() = default;
 
 void NtpClient::check(const QString &server)
 {
-    begin(server, SyncTrigger::Automatic, true);
+    startOver(server, SyncTrigger::Automatic);
+    checkOnly_ = true;
+    beginExchange();
 }
 
-void NtpClient::start(const QString &server, SyncTrigger trigger)
+void NtpClient::beginExchange()
 {
-    begin(server, trigger, false);
-}
-
-void NtpClient::begin(const QString &server, SyncTrigger trigger, bool checkOnly)
-{
-    dropExchange();
-    server_ = server;
-    trigger_ = trigger;
-    checkOnly_ = checkOnly;
-    emit logCleared();
-    log(QStringLiteral("target: ") + server);
-    log(QStringLiteral("opening connection"));
     running_ = true;
-    const int exchange = exchange_;
-    QHostInfo::lookupHost(server, this, [this, exchange](const QHostInfo &info) {
-        lookedUp(exchange, info.addresses(), info.errorString());
-    });
-}
-
-void NtpClient::closeConnection()
-{
-    dropExchange();
+    const int current = exchange();
+    QHostInfo::lookupHost(server(), this,
+        [this, current](const QHostInfo &info) { lookedUp(current, info.addresses(), info.errorString()); });
 }
 
 void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, const QString &error)
 {
-    if (exchange != exchange_ || !running_)
+    if (exchange != this->exchange() || !running_)
         return;
     if (addresses.isEmpty()) {
         running_ = false;
-        log(QStringLiteral("   error received: ") + error);
+        log(syncLog::ErrorPrefix + error);
         fail();
         return;
     }
@@ -166,7 +142,7 @@ void NtpClient::sendQuery()
         limitMs_ = std::min(limitMs_, sampleIntervalMs_);
     }
     replyLimit_->start(limitMs_);
-    const std::int64_t now = wallClock_();
+    const std::int64_t now = nowNs();
     const std::uint64_t timestamp = NtpPacket::timestampFromUnixNs(now);
     waiting_ = Query {sent_, timestamp, now};
     socket_->write(NtpPacket::request(timestamp));
@@ -179,8 +155,8 @@ void NtpClient::readReplies()
         // stamp's age is taken first and the clock read after it: a pause between the two readings then
         // only lengthens the round trip, never moves the arrival before the server's answer.
         const std::int64_t ageNs
-            = kernelReceiveTimes_ ? ReceiveTime::ageOfNextDatagramNs(socket_->socketDescriptor()).value_or(0) : 0;
-        const std::int64_t receivedNs = wallClock_() - ageNs;
+            = usesKernelStamps() ? ReceiveTime::ageOfNextDatagramNs(socket_->socketDescriptor()).value_or(0) : 0;
+        const std::int64_t receivedNs = nowNs() - ageNs;
         const QNetworkDatagram datagram = socket_->receiveDatagram(LongestReadDatagram);
         if (!datagram.isValid())
             break;
@@ -251,7 +227,7 @@ void NtpClient::socketFailed()
 {
     if (!running_)
         return;
-    log(QStringLiteral("   error received: ") + socket_->errorString());
+    log(syncLog::ErrorPrefix + socket_->errorString());
     waiting_.reset();
     finish();
 }
@@ -272,7 +248,7 @@ void NtpClient::finish()
     socket_->abort();
     if (refusals_ > RefusalLinesInFull)
         log(QStringLiteral("   %1 more replies refused").arg(refusals_ - RefusalLinesInFull));
-    log(QStringLiteral("   sockets closed"));
+    log(syncLog::SocketsClosed);
     if (samples_.empty()) {
         fail();
         return;
@@ -304,10 +280,10 @@ void NtpClient::finish()
         + measurementText(best->sample));
     if (checkOnly_) {
         const std::int64_t offset = best->sample.offsetNs;
-        const int exchange = exchange_;
+        const int current = exchange();
         // Whoever follows the measurement (the drift) adds its lines before the last one.
         emit measured(best->sample, int(samples_.size()));
-        if (exchange != exchange_)
+        if (current != exchange())
             return;
         log(QStringLiteral("clock checked: offset %1 ms (%2), not set.")
                 .arg(msText(offset, true),
@@ -315,46 +291,11 @@ void NtpClient::finish()
                                : QStringLiteral("this clock is behind")));
         return;
     }
-    setClock(best->sample);
-}
-
-void NtpClient::setClock(const NtpPacket::Sample &best)
-{
-    const int exchange = exchange_;
-    const QDateTime serverUtc
-        = QDateTime::fromMSecsSinceEpoch((wallClock_() + best.offsetNs) / 1'000'000, Qt::UTC);
-    StepLimit::confirm(
-        trigger_, server_, best.offsetNs, serverUtc, this,
-        [this, exchange](const QString &line) {
-            if (exchange == exchange_)
-                log(line);
-        },
-        [this, exchange, best](bool go) {
-            if (exchange != exchange_)
-                return;
-            if (go)
-                stepClock(best);
-            else
-                log(StepLimit::RefusedLine);
-        });
-}
-
-void NtpClient::stepClock(const NtpPacket::Sample &best)
-{
-    log(QStringLiteral("      calling SetSystemTime"));
-    const int exchange = exchange_;
-    host().changeClock(
-        ClockChange::stepBy(best.offsetNs), this, [this, exchange](const ClockChangeResult &result) {
-            if (exchange != exchange_)
-                return; // a newer exchange owns the log now
-            if (result.set) {
-                log(QStringLiteral("clock synchronized successfully."));
-                emit successLogged();
-            } else {
-                log(QStringLiteral("      clock not set: ") + result.reason);
-                log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
-            }
-        });
+    // The offset is added to the clock's reading when it is set; the time shown in the operator's
+    // question is the server's now.
+    const std::int64_t offset = best->sample.offsetNs;
+    setClock({ClockChange::stepBy(offset), offset,
+        QDateTime::fromMSecsSinceEpoch((nowNs() + offset) / 1'000'000, Qt::UTC), QString()});
 }
 
 void NtpClient::fail()
@@ -363,10 +304,20 @@ void NtpClient::fail()
     emit failed();
 }
 
+std::int64_t NtpClient::nowNs() const
+{
+    return ownClock_ ? ownClock_() : wallClock().nowNs();
+}
+
+bool NtpClient::usesKernelStamps() const
+{
+    return !ownClock_ && wallClock().isSystemClock();
+}
+
 void NtpClient::dropExchange()
 {
-    ++exchange_;
     running_ = false;
+    checkOnly_ = false;
     nextQuery_->stop();
     replyLimit_->stop();
     socket_->abort();
@@ -377,9 +328,4 @@ void NtpClient::dropExchange()
     backedOff_ = false;
     refusals_ = 0;
     samples_.clear();
-}
-
-void NtpClient::log(const QString &line)
-{
-    emit lineLogged(line);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "ntp_packet.h"
-#include "step_limit.h"
+#include "sync_client.h"
 
 #include <QHostAddress>
-#include <QObject>
 #include <QString>
 
 #include <cstdint>
@@ -20,7 +19,7 @@ class QUdpSocket;
 // the reply with the shortest round trip measured. The offset is added when the clock is set, not
 // when it was measured, so the set time is as good as the measurement. Every step is a log line in
 // the same style as the Time-protocol exchange, ending with the same success line.
-class NtpClient : public QObject
+class NtpClient : public SyncClient
 {
     Q_OBJECT
 public:
@@ -41,35 +40,22 @@ public:
     explicit NtpClient(QObject *parent = nullptr);
     ~NtpClient() override;
 
-    // Starts over with a new exchange: clears the log, drops any exchange under way without a word,
-    // looks the server up and starts querying it.
-    // An automatic exchange never steps the clock by more than 1000 s; the operator's is asked first.
-    void start(const QString &server, SyncTrigger trigger = SyncTrigger::Operator);
-    // The same exchange, with the same checks, that only measures: it ends with an offset line and
-    // measured(), or with failed(), and never changes the clock.
+    // The same exchange as start(), with the same checks, that only measures: it ends with an offset
+    // line and measured(), or with failed(), and never changes the clock.
     void check(const QString &server);
-    // Drops the exchange, whatever its state; nothing of it is logged or set afterwards.
-    void closeConnection();
 
     // True from start() or check() until the exchange's outcome is known.
-    [[nodiscard]] bool isRunning() const { return running_; }
+    [[nodiscard]] bool isRunning() const override { return running_; }
     void setServerPort(quint16 port) { serverPort_ = port; }
     void setSampleCount(int count) { sampleCount_ = std::max(1, count); }
     void setSampleIntervalMs(int ms) { sampleIntervalMs_ = std::max(0, ms); }
     void setReplyTimeoutMs(int ms) { replyTimeoutMs_ = std::max(1, ms); }
-    // The clock the four timestamps are read from: real time in ns since 1970-01-01 UTC.
-    // A clock of the caller's own has no kernel stamps to match, so replies are then timed by it alone.
-    void setWallClock(std::function<std::int64_t()> clock)
-    {
-        wallClock_ = std::move(clock);
-        kernelReceiveTimes_ = false;
-    }
+    // The clock the four timestamps are read from, in ns since 1970-01-01 UTC: the program's wall
+    // clock unless the caller gives one of its own. Only the system's own clock matches the kernel's
+    // stamps; with any other, replies are timed by the clock alone.
+    void setWallClock(std::function<std::int64_t()> clock) { ownClock_ = std::move(clock); }
 
 signals:
-    void logCleared();
-    void lineLogged(const QString &line);
-    // The success line has just been logged; the log scrolls it to the top.
-    void successLogged();
     // A check's outcome: the best reply of `samples` valid ones, or no usable reply at all.
     void measured(const NtpPacket::Sample &best, int samples);
     void failed();
@@ -88,6 +74,9 @@ private:
         NtpPacket::Sample sample;
     };
 
+    // A new exchange looks the server up and then queries it.
+    void beginExchange() override;
+    void dropExchange() override;
     void lookedUp(int exchange, const QList<QHostAddress> &addresses, const QString &error);
     void queryWhenAllowed();
     void sendQuery();
@@ -97,30 +86,22 @@ private:
     void socketFailed();
     void queryEnded();
     void finish();
-    void setClock(const NtpPacket::Sample &best);
-    void stepClock(const NtpPacket::Sample &best);
     void fail();
-    // Starts an exchange that sets the clock, or with checkOnly one that only measures it.
-    void begin(const QString &server, SyncTrigger trigger, bool checkOnly);
-    void dropExchange();
-    void log(const QString &line);
+    [[nodiscard]] std::int64_t nowNs() const;
+    [[nodiscard]] bool usesKernelStamps() const;
 
     QUdpSocket *socket_ = nullptr;
     QTimer *nextQuery_ = nullptr;
     QTimer *replyLimit_ = nullptr;
-    std::function<std::int64_t()> wallClock_;
+    std::function<std::int64_t()> ownClock_; // none: the program's wall clock
     quint16 serverPort_ = NtpPacket::Port;
     int sampleCount_ = DefaultSampleCount;
     int sampleIntervalMs_ = DefaultSampleIntervalMs;
     int replyTimeoutMs_ = DefaultReplyTimeoutMs;
-    bool kernelReceiveTimes_ = true;
 
-    // The exchange under way, numbered: a lookup or clock answer for an older one is dropped.
-    int exchange_ = 0;
+    // The exchange under way.
     bool running_ = false;
-    QString server_;
-    SyncTrigger trigger_ = SyncTrigger::Operator;
-    bool checkOnly_ = false;
+    bool checkOnly_ = false; // it only measures the clock
     QHostAddress address_;
     QString serverKey_; // address and port, as the server's etiquette is kept
     int sent_ = 0;

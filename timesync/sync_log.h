@@ -7,4 +7,12 @@
 namespace syncLog {
 // Advice for the operator starts with this, so a display of the exchange's outcome can pass over it.
 inline const QString HintPrefix = QStringLiteral("hint: ");
+// The line that ends every successful exchange, whatever the protocol.
+inline const QString SuccessLine = QStringLiteral("clock synchronized successfully.");
+// A socket error is logged as its text and then its number, each after this.
+inline const QString ErrorPrefix = QStringLiteral("   error received: ");
+// The exchange is over with the server, in the normal course.
+inline const QString SocketsClosed = QStringLiteral("   sockets closed");
+// Closes the lines of a socket error once the sockets are closed.
+inline const QString SocketsClosedAfterError = QStringLiteral("sockets closed");
 } // namespace syncLog

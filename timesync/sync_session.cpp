@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,20 +33,21 @@ QPointer<SyncSession> &sessionSlot()
 
 } // namespace
 
-const QString SyncSession::SuccessLine = QStringLiteral("clock synchronized successfully.");
-
 SyncSession::SyncSession(QObject *parent)
     : QObject(parent)
-    , timeClient_(new TimeSyncClient(this))
-    , ntpClient_(new NtpClient(this))
+    , clients_ {new TimeSyncClient(this), new NtpClient(this)}
     , health_(new ClockHealth(this))
     , server_(timeServers().at(ShownTimeServer))
 {
     protocol_ = userSettings().value(ProtocolKey).toString() == NtpValue ? Protocol::Ntp : Protocol::Time;
-    connectClient(timeClient_);
-    connectClient(ntpClient_);
+    static_assert(std::size_t(Protocol::Time) == 0 && std::size_t(Protocol::Ntp) == 1);
+    for (SyncClient *client : clients_) {
+        connect(client, &SyncClient::logCleared, this, &SyncSession::clearLog);
+        connect(client, &SyncClient::lineLogged, this, &SyncSession::addLine);
+        connect(client, &SyncClient::successLogged, this, &SyncSession::succeeded);
+    }
     // Once two checks lie far enough apart, the drift goes into the log before the offset line.
-    connect(ntpClient_, &NtpClient::measured, health_, [this](const NtpPacket::Sample &best, int) {
+    connect(ntpClient(), &NtpClient::measured, health_, [this](const NtpPacket::Sample &best, int) {
         if (const std::optional<double> drift = health_->checked(best.offsetNs, wallClock().now()))
             addLine(QStringLiteral("   drift %1%2 ms per hour since the first check after the last sync")
                         .arg(*drift < 0 ? QLatin1Char('-') : QLatin1Char('+'))
@@ -56,39 +58,37 @@ SyncSession::SyncSession(QObject *parent)
 
 SyncSession::~SyncSession() = default;
 
-void SyncSession::connectClient(auto *client)
+TimeSyncClient *SyncSession::timeClient() const
 {
-    using Client = std::remove_pointer_t<decltype(client)>;
-    connect(client, &Client::logCleared, this, &SyncSession::clearLog);
-    connect(client, &Client::lineLogged, this, &SyncSession::addLine);
-    connect(client, &Client::successLogged, this, &SyncSession::succeeded);
+    return static_cast<TimeSyncClient *>(client(Protocol::Time));
+}
+
+NtpClient *SyncSession::ntpClient() const
+{
+    return static_cast<NtpClient *>(client(Protocol::Ntp));
 }
 
 void SyncSession::start(SyncTrigger trigger)
 {
     stop();
-    if (protocol_ == Protocol::Ntp)
-        ntpClient_->start(server_, trigger);
-    else
-        timeClient_->start(server_, trigger);
+    client(protocol_)->start(server_, trigger);
 }
 
 void SyncSession::check()
 {
     stop();
-    ntpClient_->check(server_);
+    ntpClient()->check(server_);
 }
 
 bool SyncSession::busy() const
 {
-    return ntpClient_->isRunning()
-        || timeClient_->connection()->state() != TimeServerConnection::State::Closed;
+    return std::any_of(clients_.begin(), clients_.end(), [](const SyncClient *c) { return c->isRunning(); });
 }
 
 void SyncSession::stop()
 {
-    timeClient_->closeConnection();
-    ntpClient_->closeConnection();
+    for (SyncClient *c : clients_)
+        c->closeConnection();
 }
 
 void SyncSession::setProtocol(Protocol protocol)
@@ -106,9 +106,9 @@ QString SyncSession::outcomeLine() const
         return {};
     // A socket error is logged as its text, its number and "sockets closed": the text says what
     // happened.
-    const QString errorLine = QStringLiteral("   error received: ");
+    const QString &errorLine = syncLog::ErrorPrefix;
     qsizetype error = at;
-    if (lines_.at(error) == u"sockets closed")
+    if (lines_.at(error) == syncLog::SocketsClosedAfterError)
         --error;
     while (error > 0 && lines_.at(error).startsWith(errorLine) && lines_.at(error - 1).startsWith(errorLine))
         --error;

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "step_limit.h"
+#include "sync_log.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 class ClockHealth;
 class NtpClient;
+class SyncClient;
 class TimeSyncClient;
 
 // The one clock synchronisation of the program, shared by every window that starts or follows one:
@@ -21,7 +25,7 @@ public:
     enum class Protocol { Time, Ntp };
 
     // The line that ends every successful exchange, whatever the protocol.
-    static const QString SuccessLine;
+    static constexpr const QString &SuccessLine = syncLog::SuccessLine;
 
     explicit SyncSession(QObject *parent = nullptr);
     ~SyncSession() override;
@@ -58,8 +62,9 @@ public:
     // Writes a line of the window's own (the panel's hints) into the log.
     void addLine(const QString &line);
 
-    [[nodiscard]] TimeSyncClient *timeClient() const { return timeClient_; }
-    [[nodiscard]] NtpClient *ntpClient() const { return ntpClient_; }
+    // Each protocol's client, for what only it has (the port it asks, NTP's number of queries).
+    [[nodiscard]] TimeSyncClient *timeClient() const;
+    [[nodiscard]] NtpClient *ntpClient() const;
     // What the syncs and checks found out about the clock, for the sign on the clock icon.
     [[nodiscard]] ClockHealth *health() const { return health_; }
 
@@ -70,10 +75,11 @@ signals:
     void succeeded();
 
 private:
-    void connectClient(auto *client);
+    [[nodiscard]] SyncClient *client(Protocol protocol) const { return clients_.at(std::size_t(protocol)); }
 
-    TimeSyncClient *timeClient_ = nullptr;
-    NtpClient *ntpClient_ = nullptr;
+    // A client for each protocol, made once: the check asks over NTP whatever the choice, and an
+    // exchange under way ends on its own client when the operator changes the choice.
+    std::array<SyncClient *, 2> clients_ {};
     ClockHealth *health_ = nullptr;
     QString server_;
     Protocol protocol_ = Protocol::Time;

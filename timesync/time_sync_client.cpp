@@ -1,6 +1,5 @@
 #include "time_sync_client.h"
 
-#include "host_services.h"
 #include "sync_log.h"
 #include "time_protocol.h"
 #include "wall_clock.h"
@@ -21,7 +20,7 @@ QDateTime systemTimeToDateTime(const SystemTime &utc)
 } // namespace
 
 TimeSyncClient::TimeSyncClient(QObject *parent)
-    : QObject(parent)
+    : SyncClient(parent)
     , connection_(new TimeServerConnection(this))
     , dataLineGate_(new QTimer(this))
     , serverPort_(TimeProtocol::Port)
@@ -36,28 +35,21 @@ TimeSyncClient::TimeSyncClient(QObject *parent)
 
 TimeSyncClient::~TimeSyncClient() = default;
 
-void TimeSyncClient::start(const QString &server, SyncTrigger trigger)
+bool TimeSyncClient::isRunning() const
 {
-    ++exchange_;
-    server_ = server;
-    trigger_ = trigger;
-    emit logCleared();
-    log(QStringLiteral("target: ") + server);
-    log(QStringLiteral("opening connection"));
-    reply_.clear();
-    dataReceived_ = false;
-    dataLineGate_->stop();
-    dataLinesLeft_ = DataLinesInBurst;
-    unloggedBytes_ = 0;
-    // An exchange still open is dropped without a word; its later events never arrive.
-    if (connection_->state() != TimeServerConnection::State::Closed)
-        connection_->close();
-    connection_->connectToHost(server, serverPort_);
+    return connection_->state() != TimeServerConnection::State::Closed;
 }
 
-void TimeSyncClient::closeConnection()
+void TimeSyncClient::beginExchange()
 {
-    ++exchange_;
+    reply_.clear();
+    dataReceived_ = false;
+    dataLinesLeft_ = DataLinesInBurst;
+    connection_->connectToHost(server(), serverPort_);
+}
+
+void TimeSyncClient::dropExchange()
+{
     connection_->close();
     dataLineGate_->stop();
     unloggedBytes_ = 0;
@@ -118,7 +110,7 @@ void TimeSyncClient::serverClosed()
     endArrivals();
     log(QStringLiteral("   closing connection"));
     connection_->close();
-    log(QStringLiteral("   sockets closed"));
+    log(syncLog::SocketsClosed);
     setClockFromReply(reply_);
 }
 
@@ -154,23 +146,18 @@ void TimeSyncClient::displayError(TimeServerConnection::Error error)
     }();
     const QString description = QString::fromLatin1(text);
     endArrivals();
-    log(QStringLiteral("   error received: ") + description);
-    log(QStringLiteral("   error received: ") + QString::number(number));
+    log(syncLog::ErrorPrefix + description);
+    log(syncLog::ErrorPrefix + QString::number(number));
     if (static_cast<std::int16_t>(number) > 0) {
         if (connection_->state() != TimeServerConnection::State::Closed)
             connection_->close();
-        log(QStringLiteral("sockets closed"));
+        log(syncLog::SocketsClosedAfterError);
     }
     // Several public hosts no longer answer the Time protocol; NTP reaches them all. A server that
     // sent something does speak to port 37, so the hint would mislead after its data.
     if (error == Error::ConnectionRefused || (error == Error::TimedOut && !dataReceived_))
         log(syncLog::HintPrefix
             + QStringLiteral("this server may not offer the Time protocol; try \"Precise (NTP)\""));
-}
-
-void TimeSyncClient::log(const QString &line)
-{
-    emit lineLogged(line);
 }
 
 void TimeSyncClient::setClockFromReply(const QByteArray &reply)
@@ -183,45 +170,11 @@ void TimeSyncClient::setClockFromReply(const QByteArray &reply)
     }
     // What the server says against what the PC clock said when the reply was complete: shown when
     // the clock is not set, so the operator can tell whether it is right anyway.
+    // Both to the millisecond; the whole seconds in the log are cut towards zero.
     const QDateTime serverUtc = systemTimeToDateTime(*utc);
-    const QDateTime now = wallClock().now();
-    const qint64 offsetSecs = now.secsTo(serverUtc);
-    // An answer that arrives after the exchange was dropped or started over belongs to no log.
-    const int exchange = exchange_;
-    const SystemTime time = *utc;
-    StepLimit::confirm(
-        trigger_, server_, now.msecsTo(serverUtc) * 1'000'000, serverUtc, this,
-        [this, exchange](const QString &line) {
-            if (exchange == exchange_)
-                log(line);
-        },
-        [this, exchange, time, offsetSecs](bool go) {
-            if (exchange != exchange_)
-                return;
-            if (go)
-                setClock(time, offsetSecs);
-            else
-                log(StepLimit::RefusedLine);
-        });
-}
-
-void TimeSyncClient::setClock(const SystemTime &utc, qint64 offsetSecs)
-{
-    log(QStringLiteral("      calling SetSystemTime"));
-    const int exchange = exchange_;
-    host().changeClock(
-        ClockChange::setTo(utc), this, [this, offsetSecs, exchange](const ClockChangeResult &result) {
-            if (exchange != exchange_)
-                return;
-            if (result.set) {
-                log(QStringLiteral("clock synchronized successfully."));
-                emit successLogged();
-                return;
-            }
-            log(QStringLiteral("      clock not set: ") + result.reason);
-            log(QStringLiteral("      the PC clock differs from the server by %1 s (whole seconds)")
-                    .arg(offsetSecs > 0 ? QStringLiteral("+%1").arg(offsetSecs)
-                                        : QString::number(offsetSecs)));
-            log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
-        });
+    const qint64 offsetMs = serverUtc.toMSecsSinceEpoch() - wallClock().nowNs() / 1'000'000;
+    const qint64 offsetSecs = offsetMs / 1000;
+    setClock({ClockChange::setTo(*utc), offsetMs * 1'000'000, serverUtc,
+        QStringLiteral("      the PC clock differs from the server by %1 s (whole seconds)")
+            .arg(offsetSecs > 0 ? QStringLiteral("+%1").arg(offsetSecs) : QString::number(offsetSecs))});
 }

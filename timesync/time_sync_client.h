@@ -1,11 +1,10 @@
 #pragma once
 
-#include "step_limit.h"
+#include "sync_client.h"
 #include "system_time.h"
 #include "time_server_connection.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 class QTimer;
@@ -13,7 +12,7 @@ class QTimer;
 // One Time-protocol (RFC 868) exchange at a time with the server the operator picked: connect to
 // port 37, collect the four bytes the server sends before it closes, set the PC clock from them.
 // Every step is reported as a log line; the main window shows them in its sync log.
-class TimeSyncClient : public QObject
+class TimeSyncClient : public SyncClient
 {
     Q_OBJECT
 public:
@@ -31,12 +30,7 @@ public:
     explicit TimeSyncClient(QObject *parent = nullptr);
     ~TimeSyncClient() override;
 
-    // Starts over with a new exchange: clears the log, drops any exchange still open, connects.
-    // An automatic exchange never steps the clock by more than 1000 s; the operator's is asked first.
-    void start(const QString &server, SyncTrigger trigger = SyncTrigger::Operator);
-    // Drops the connection, whatever its state; no event of it arrives afterwards.
-    void closeConnection();
-
+    [[nodiscard]] bool isRunning() const override;
     [[nodiscard]] QByteArray serverReply() const { return reply_; }
     [[nodiscard]] TimeServerConnection *connection() const { return connection_; }
 
@@ -44,26 +38,22 @@ public:
     void setServerPort(quint16 port) { serverPort_ = port; }
     [[nodiscard]] quint16 serverPort() const { return serverPort_; }
 
-signals:
-    void logCleared();
-    void lineLogged(const QString &line);
-    // The success line has just been logged; the log scrolls it to the top.
-    void successLogged();
-
 private:
+    // A new exchange connects; dropping one closes the connection, and no event of it arrives afterwards.
+    void beginExchange() override;
+    void dropExchange() override;
+
     // The connection's signals.
     void connected();
     void readReply(int bytesWaiting);
     void serverClosed();
     void displayError(TimeServerConnection::Error error);
 
-    void log(const QString &line);
     void logArrivals();
     void writeDataLine();
     void dataLineBack();
     void endArrivals();
     void setClockFromReply(const QByteArray &reply);
-    void setClock(const SystemTime &utc, qint64 offsetSecs);
 
     TimeServerConnection *connection_ = nullptr;
     QTimer *dataLineGate_ = nullptr; // gives back one data line per interval while any is used up
@@ -72,7 +62,4 @@ private:
     QByteArray reply_;
     bool dataReceived_ = false; // the server sent something in this exchange
     quint16 serverPort_;
-    QString server_;
-    SyncTrigger trigger_ = SyncTrigger::Operator;
-    int exchange_ = 0; // counts exchanges, so a late answer of the clock setter finds its own
 };

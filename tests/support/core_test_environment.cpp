@@ -20,6 +20,12 @@ CoreTestEnvironment::CoreTestEnvironment(const QDateTime &now)
     setWallClock(std::move(clock));
 }
 
+void CoreTestEnvironment::useSystemClock()
+{
+    clock_ = nullptr;
+    setWallClock(nullptr);
+}
+
 CoreTestEnvironment::~CoreTestEnvironment()
 {
     setHost(nullptr);

@@ -18,6 +18,9 @@ public:
 
     RecordingHostServices &host() { return *host_; }
     FixedClock &clock() { return *clock_; }
+    // For a case against a server that keeps real time (chronyd): the system's clock instead of the
+    // fixed one, as the program reads it, with the kernel's arrival stamps.
+    void useSystemClock();
     [[nodiscard]] QString folder() const { return dir_.path(); }
 
 private:

@@ -165,6 +165,7 @@ private slots:
     void measuresWithoutSettingAnything()
     {
         CoreTestEnvironment env;
+        env.useSystemClock();
         QString out, errors;
         QTextStream outStream(&out), errorStream(&errors);
         const int status = ClockCheck::run(

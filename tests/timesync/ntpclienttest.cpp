@@ -147,6 +147,7 @@ private slots:
     void stepsTheClockByChronysTime()
     {
         CoreTestEnvironment env;
+        env.useSystemClock();
         ChronyServer chrony;
         if (ChronyServer::program().isEmpty())
             QSKIP("chronyd is not installed (Debian package chrony)");
@@ -556,6 +557,7 @@ private slots:
     void timesTheReplyByTheKernelsStamp()
     {
         CoreTestEnvironment env;
+        env.useSystemClock();
         // The server runs on a thread of its own, so it answers while this one is busy.
         QThread serverThread;
         serverThread.start();

@@ -6,6 +6,7 @@
 #include "sync_session.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
+#include "wall_clock.h"
 #include "window_controls.h"
 
 #include <QCheckBox>
@@ -16,8 +17,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <chrono>
 
 namespace {
 
@@ -47,9 +46,7 @@ struct TickCounter
 // A server 250 ms ahead of the PC clock at every query.
 QList<QByteArray> serverAheadBy250Ms(const QByteArray &request)
 {
-    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    const qint64 now = wallClock().nowNs();
     ScriptedNtpServer::Reply r;
     r.receiveNs = r.transmitNs = now + 250'000'000;
     return {ScriptedNtpServer::reply(request, r)};
