@@ -8,6 +8,7 @@
 #include "ntp_client.h"
 #include "recording_host_services.h"
 #include "server_etiquette.h"
+#include "sync_log.h"
 #include "time_sync_client.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ int main(int argc, char *argv[])
     std::int64_t setAtNs = 0;
     // The recording setter answers at once, so this is the clock's reading when it was set.
     QObject::connect(&client, &TimeSyncClient::lineLogged, &app, [&setAtNs](const QString &line) {
-        if (line == QLatin1String("clock synchronized successfully."))
+        if (line == syncLog::SuccessLine)
             setAtNs = clockNs();
     });
     follow(client, app);
