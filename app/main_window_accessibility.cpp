@@ -4,7 +4,7 @@
 
 #include "accessibility.h"
 #include "clickable_label.h"
-#include "sync_session.h"
+#include "sync_log.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,13 +68,8 @@ void MainWindow::tellSyncOutcome(const QString &line)
     // the exchange failed. A refused reply along the way ("the server is not synchronised") is none.
     if (syncOutcomeTold_)
         return;
-    const QString text = line.trimmed();
-    const bool success = text == SyncSession::SuccessLine || text.startsWith(QStringLiteral("clock checked: "));
-    const bool failure = text.startsWith(QStringLiteral("error received: "))
-        || text.endsWith(QStringLiteral("Clock not synchronised"))
-        || text.endsWith(QStringLiteral("Clock not synchronized")) || text.startsWith(QStringLiteral("clock not set"));
-    if (!success && !failure)
+    if (syncLog::outcomeOf(line) == syncLog::Outcome::None)
         return;
     syncOutcomeTold_ = true;
-    accessibility::announce(this, text);
+    accessibility::announce(this, line.trimmed());
 }

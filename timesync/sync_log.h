@@ -15,4 +15,10 @@ inline const QString ErrorPrefix = QStringLiteral("   error received: ");
 inline const QString SocketsClosed = QStringLiteral("   sockets closed");
 // Closes the lines of a socket error once the sockets are closed.
 inline const QString SocketsClosedAfterError = QStringLiteral("sockets closed");
+
+// What a line says of the exchange as a whole: nothing yet, that it ended well (the clock set, or
+// measured by a check), or that it failed and why. A refused reply along the way is none of these:
+// the exchange may go on to another sample.
+enum class Outcome { None, Success, Failure };
+[[nodiscard]] Outcome outcomeOf(const QString &line);
 } // namespace syncLog
