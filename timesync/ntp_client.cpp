@@ -154,8 +154,9 @@ void NtpClient::readReplies()
         // The reply arrived when the kernel stamped it, however long the UI thread was busy since. The
         // stamp's age is taken first and the clock read after it: a pause between the two readings then
         // only lengthens the round trip, never moves the arrival before the server's answer.
-        const std::int64_t ageNs
-            = usesKernelStamps() ? ReceiveTime::ageOfNextDatagramNs(socket_->socketDescriptor()).value_or(0) : 0;
+        const std::int64_t ageNs = usesKernelStamps()
+            ? ReceiveTime::ageOfNextDatagramNs(socket_->socketDescriptor()).value_or(0)
+            : 0;
         const std::int64_t receivedNs = nowNs() - ageNs;
         const QNetworkDatagram datagram = socket_->receiveDatagram(LongestReadDatagram);
         if (!datagram.isValid())
@@ -304,14 +305,16 @@ void NtpClient::fail()
     emit failed();
 }
 
+// The four timestamps are read from the program's wall clock, in ns since 1970-01-01 UTC. Only the
+// system's own clock matches the kernel's stamps; with a stand-in, replies are timed by it alone.
 std::int64_t NtpClient::nowNs() const
 {
-    return ownClock_ ? ownClock_() : wallClock().nowNs();
+    return wallClock().nowNs();
 }
 
 bool NtpClient::usesKernelStamps() const
 {
-    return !ownClock_ && wallClock().isSystemClock();
+    return wallClock().isSystemClock();
 }
 
 void NtpClient::dropExchange()

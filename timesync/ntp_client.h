@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,10 +49,6 @@ public:
     void setSampleCount(int count) { sampleCount_ = std::max(1, count); }
     void setSampleIntervalMs(int ms) { sampleIntervalMs_ = std::max(0, ms); }
     void setReplyTimeoutMs(int ms) { replyTimeoutMs_ = std::max(1, ms); }
-    // The clock the four timestamps are read from, in ns since 1970-01-01 UTC: the program's wall
-    // clock unless the caller gives one of its own. Only the system's own clock matches the kernel's
-    // stamps; with any other, replies are timed by the clock alone.
-    void setWallClock(std::function<std::int64_t()> clock) { ownClock_ = std::move(clock); }
 
 signals:
     // A check's outcome: the best reply of `samples` valid ones, or no usable reply at all.
@@ -93,7 +88,6 @@ private:
     QUdpSocket *socket_ = nullptr;
     QTimer *nextQuery_ = nullptr;
     QTimer *replyLimit_ = nullptr;
-    std::function<std::int64_t()> ownClock_; // none: the program's wall clock
     quint16 serverPort_ = NtpPacket::Port;
     int sampleCount_ = DefaultSampleCount;
     int sampleIntervalMs_ = DefaultSampleIntervalMs;

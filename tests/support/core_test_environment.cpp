@@ -26,6 +26,12 @@ void CoreTestEnvironment::useSystemClock()
     setWallClock(nullptr);
 }
 
+void CoreTestEnvironment::useNanosecondClock(const qint64 &nowNs)
+{
+    clock_ = nullptr;
+    setWallClock(std::make_unique<NanosecondClock>(nowNs));
+}
+
 CoreTestEnvironment::~CoreTestEnvironment()
 {
     setHost(nullptr);

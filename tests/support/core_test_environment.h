@@ -21,6 +21,9 @@ public:
     // For a case against a server that keeps real time (chronyd): the system's clock instead of the
     // fixed one, as the program reads it, with the kernel's arrival stamps.
     void useSystemClock();
+    // For a case that moves the clock by less than a millisecond: the clock reads `nowNs`, which the
+    // case keeps and moves itself, instead of the fixed one.
+    void useNanosecondClock(const qint64 &nowNs);
     [[nodiscard]] QString folder() const { return dir_.path(); }
 
 private:

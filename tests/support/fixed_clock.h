@@ -17,3 +17,22 @@ public:
 private:
     QDateTime at_;
 };
+
+// A clock that reads a count of nanoseconds since 1970-01-01 UTC the test keeps and moves itself, for
+// time-server arithmetic finer than a millisecond.
+class NanosecondClock : public WallClock
+{
+public:
+    explicit NanosecondClock(const qint64 &nowNs)
+        : nowNs_(nowNs)
+    {
+    }
+    [[nodiscard]] QDateTime now() const override
+    {
+        return QDateTime::fromMSecsSinceEpoch(nowNs_ / 1'000'000, Qt::UTC);
+    }
+    [[nodiscard]] std::int64_t nowNs() const override { return nowNs_; }
+
+private:
+    const qint64 &nowNs_;
+};

@@ -1,10 +1,10 @@
 #include "chrony_server.h"
+#include "core_test_environment.h"
 #include "large_step_rows.h"
 #include "ntp_client.h"
 #include "receive_time.h"
 #include "scripted_ntp_server.h"
 #include "server_etiquette.h"
-#include "core_test_environment.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -40,12 +40,6 @@ struct Exchange
                 ended = true;
         });
     }
-    // Reads the clock from `now` instead of the system clock.
-    void useClock(const qint64 &now)
-    {
-        client.setWallClock([&now] { return now; });
-    }
-
     NtpClient client;
     QStringList log;
     bool ended = false; // the exchange's last line has been logged
@@ -254,7 +248,7 @@ private slots:
         Server server({sending(datagrams)});
         Exchange x(server.port());
         const qint64 now = ClientNow;
-        x.useClock(now);
+        env.useNanosecondClock(now);
 
         x.client.start(QStringLiteral("127.0.0.1"));
 
@@ -287,7 +281,7 @@ private slots:
             };
         Server server(answers);
         Exchange x(server.port(), 3);
-        x.useClock(now);
+        env.useNanosecondClock(now);
 
         x.client.start(QStringLiteral("127.0.0.1"));
 
@@ -327,7 +321,7 @@ private slots:
         Exchange x(server.port(), 4, 20);
         serverEtiquette().setMinimumSpacingMs(20);
         const qint64 now = ClientNow;
-        x.useClock(now);
+        env.useNanosecondClock(now);
 
         x.client.start(QStringLiteral("127.0.0.1"));
 
@@ -368,7 +362,7 @@ private slots:
         Server server({sending({Datagram::Good})});
         Exchange x(server.port());
         const qint64 now = ClientNow;
-        x.useClock(now);
+        env.useNanosecondClock(now);
         QSignalSpy success(&x.client, &NtpClient::successLogged);
 
         x.client.start(QStringLiteral("127.0.0.1"));
@@ -387,7 +381,7 @@ private slots:
         Server server({sending({Datagram::Good})});
         Exchange x(server.port(), 2, 60'000);
         const qint64 now = ClientNow;
-        x.useClock(now);
+        env.useNanosecondClock(now);
 
         x.client.start(QStringLiteral("127.0.0.1"));
         // The first reply is in the log while the second query still waits its turn.
@@ -424,7 +418,7 @@ private slots:
         Server server({[](const QByteArray &request) { return QList {answer(request, 3'600'500 * Ms)}; }});
         Exchange x(server.port());
         const qint64 now = ClientNow;
-        x.useClock(now);
+        env.useNanosecondClock(now);
 
         x.client.start(
             QStringLiteral("127.0.0.1"), automatic ? SyncTrigger::Automatic : SyncTrigger::Operator);
@@ -465,7 +459,7 @@ private slots:
         Server server(answers);
         Exchange x(server.port(), int(offsetsMs.size()));
         const qint64 now = ClientNow;
-        x.useClock(now);
+        env.useNanosecondClock(now);
 
         x.client.start(QStringLiteral("127.0.0.1"));
 
@@ -497,8 +491,7 @@ private slots:
         other.setServerPort(server.port());
         other.setSampleCount(1);
         const qint64 now = ClientNow;
-        x.useClock(now);
-        other.setWallClock([&now] { return now; });
+        env.useNanosecondClock(now);
 
         x.client.start(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY(x.ended);
