@@ -72,6 +72,24 @@ fault "1000 s step limit" timesync/step_limit.cpp \
     'return false && (offsetNs > PanicThresholdNs || offsetNs < -PanicThresholdNs);' \
     'steplimittest|ntpclienttest|timesyncclienttest'
 
+# The log book opened from the main window starts empty instead of with the call sign shown there.
+fault "call sign handed to the log book" logbook/log_book.cpp \
+    'Text1->setText(handedCallSign::take());' \
+    'Text1->setText(QString());' \
+    'logbookwindowtest'
+
+# A failed NTP exchange ("... Clock not synchronised") is not told to the screen reader.
+fault "failed exchange told" timesync/sync_log.cpp \
+    '|| text.endsWith(QLatin1String("Clock not synchronised"))' \
+    '' \
+    'synclogtest'
+
+# The marking follows the beacon due a slot ago: the one the tracker found before this check.
+fault "marking the due beacon" beacons/beacon_monitor_form.cpp \
+    'const QString dueCall = tracker_->dueCall();' \
+    'const QString dueCall = markedCall_;' \
+    'beaconmonitortest|propagationmaptest'
+
 full=false
 wanted=()
 for argument in "$@"; do
