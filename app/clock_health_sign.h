@@ -3,7 +3,6 @@
 #include <QLabel>
 
 class ClockHealth;
-class QTimer;
 
 // The small coloured dot on the clock icon: green while the last measured offset is within 100 ms,
 // amber to 500 ms, red beyond, grey when it is older than 24 hours. Hidden until anything was

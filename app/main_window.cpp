@@ -82,7 +82,7 @@ MainWindow::MainWindow()
     preciseCheckBox->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
     connect(preciseCheckBox, &QCheckBox::clicked, this, &MainWindow::preciseCheckBoxClicked);
     connect(checkButton, &QPushButton::clicked, this, &MainWindow::checkClock);
-    healthSign_ = new ClockHealthSign(Image3, session.health());
+    new ClockHealthSign(Image3, session.health()); // the icon owns it
     // Opt-in periodic checks; one never interrupts an exchange under way.
     connect(session.health(), &ClockHealth::checkDue, this, [this] {
         if (!syncSession().busy())

@@ -14,7 +14,6 @@ class QPushButton;
 class WallClockTimer;
 class QTimer;
 class ClickableLabel;
-class ClockHealthSign;
 
 // The start-up window and hub: the clock, the sync panel, the call-sign search, the links and the
 // buttons that open every other window. Closing it ends the program.
@@ -117,7 +116,6 @@ private:
     void tellSyncOutcome(const QString &line);
     bool syncOutcomeTold_ = false;
 
-    ClockHealthSign *healthSign_ = nullptr;
     const ClockFormat clockFormat_;
     AutoSync autoSync_;
 };

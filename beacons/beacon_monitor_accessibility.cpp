@@ -2,13 +2,10 @@
 // and told once per slot, the chosen band's button checked, and the controls nobody sees concealed.
 #include "beacon_monitor_form.h"
 
-#include "monitor_rig.h"
-
-#include <QComboBox>
-
 #include "accessibility.h"
 #include "beacon_table.h"
 #include "clickable_label.h"
+#include "monitor_rig.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -75,7 +75,7 @@ BeaconMonitor::BeaconMonitor()
     // Lowest first: the background, the map, then everything that lies on the map.
     buildMap();
     // The sun, home and the path lie on the map and under every label.
-    propagationMap_ = new PropagationMap(this, Image1->geometry(), twipsRect(90, 75, 0, 0).topLeft());
+    propagationMap_ = new PropagationMap(this, Image1->geometry(), QPoint(twips(90), twips(75)));
     propagationMap_->stackUnder(beaconLabels_.first());
     buildStatusArea();
     buildBandArea();

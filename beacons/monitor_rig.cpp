@@ -1,5 +1,6 @@
 #include "monitor_rig.h"
 
+#include "accessibility.h"
 #include "beacon_follow.h"
 #include "beacon_monitor_form.h"
 #include "beacon_table.h"
@@ -69,7 +70,7 @@ MonitorRig::MonitorRig(BeaconMonitor *monitor)
     followBox = placeChild<QComboBox>(monitor, "followBox", twipsRect(5535, 630, 1245, 285));
     followBox->setFont(tahoma(8.25, true));
     followBox->setToolTip(QStringLiteral("Follow one beacon across the bands (or click its label)"));
-    followBox->setAccessibleName(QStringLiteral("Follow a beacon"));
+    accessibility::describe(followBox, QStringLiteral("Follow a beacon"));
     followBox->addItem(QStringLiteral("Follow..."));
     for (const Beacon &beacon : beacons())
         followBox->addItem(beacon.caption);

@@ -3,6 +3,7 @@
 #include "control_builders.h"
 #include "daylight_shading.h"
 #include "design_fonts.h"
+#include "picture_loading.h"
 #include "twips.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
@@ -65,7 +66,7 @@ bool samePlace(const std::optional<GeoPoint> &a, const std::optional<GeoPoint> &
 
 PropagationMap::PropagationMap(QWidget *parent, QRect mapGeometry, QPoint lineTopLeft)
     : QWidget(parent)
-    , map_(QStringLiteral(":/beacons/world_map.png"))
+    , map_(picture(QStringLiteral(":/beacons/world_map.png")))
     , projection_(WorldMapProjection::fromFile(QStringLiteral(":/beacons/world_map.json")))
 {
     setObjectName(QStringLiteral("propagationMap"));
@@ -76,9 +77,8 @@ PropagationMap::PropagationMap(QWidget *parent, QRect mapGeometry, QPoint lineTo
     // control, the window's stretched background) is painted again when a label on it repaints.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    pathLabel_ = makeLabel(parent, "pathLabel", QString(),
-        QRect(lineTopLeft, QSize(0, twipsRect(0, 0, 0, 225).height())), colours::PaleYellow,
-        tahoma(8.25, true), LineBackground);
+    pathLabel_ = makeLabel(parent, "pathLabel", QString(), QRect(lineTopLeft, QSize(0, twips(225))),
+        colours::PaleYellow, tahoma(8.25, true), LineBackground);
     pathLabel_->setContentsMargins(4, 0, 4, 0);
 
     minuteTimer_ = new WallClockTimer(60'000, MinuteLagMs, this);
@@ -90,7 +90,8 @@ PropagationMap::PropagationMap(QWidget *parent, QRect mapGeometry, QPoint lineTo
     connect(settingsWatcher_, &QFileSystemWatcher::fileChanged, this, &PropagationMap::settingsChanged);
     connect(settingsWatcher_, &QFileSystemWatcher::directoryChanged, this, &PropagationMap::settingsChanged);
     watchSettings();
-    refresh();
+    // The sun, the shading and home are worked out when the monitor loads (refresh()), just before
+    // it is shown.
 }
 
 void PropagationMap::watchSettings()
@@ -128,11 +129,9 @@ void PropagationMap::refresh()
         shading_ = daylightShading::overlay(*projection_, size(), devicePixelRatioF(), sun_);
         dirty += changedBetween(before, shading_);
     }
-    const std::optional<GeoPoint> home = locatronHome();
-    if (!samePlace(home, home_)) {
-        home_ = home;
+    // The folder watch tells of a new home at once; this reading catches one a watch missed.
+    if (takeHome())
         dirty = rect();
-    }
     // The word for the beacon's light follows the sun as well.
     dirty += updatePath();
     composed_ = QImage();
@@ -150,12 +149,19 @@ QRegion PropagationMap::sunMark() const
     return region;
 }
 
-void PropagationMap::readHome()
+bool PropagationMap::takeHome()
 {
     const std::optional<GeoPoint> home = locatronHome();
     if (samePlace(home, home_))
-        return;
+        return false;
     home_ = home;
+    return true;
+}
+
+void PropagationMap::readHome()
+{
+    if (!takeHome())
+        return;
     updatePath();
     composed_ = QImage();
     update();
@@ -182,7 +188,7 @@ QRegion PropagationMap::updatePath()
         const GeoPoint site = beaconSite(*beacon_);
         if (projection_)
             path_ = pathOnMap(*projection_, width(), *home_, site);
-        const double altitude = sunAltitude(sunPosition(wallClock().now()), site.lat, site.lon);
+        const double altitude = sunAltitude(sun_, site.lat, site.lon);
         line = pathLine(pathBetween(*home_, site), daylightAt(altitude));
     }
     pathLabel_->setText(line);

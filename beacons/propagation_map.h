@@ -49,6 +49,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Takes Locatron's home if it has changed; true when it has.
+    bool takeHome();
     void readHome();
     void settingsChanged();
     // Works out the path and its line again; returns where the old and the new path lie.

@@ -3,7 +3,6 @@
 #include "geodesics.h"
 #include "picture_loading.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPolygonF>
 

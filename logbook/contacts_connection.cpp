@@ -139,18 +139,23 @@ QList<StationRecord> ContactsStore::Connection::readRecords()
     SqliteStatement read(db, "SELECT rowid, Name FROM Contacts ORDER BY rowid");
     while (read.step())
         found.append({read.integer(0), read.text(1)});
-    version = db.dataVersion();
+    noteReading();
     if (snapshot)
         snapshot->commit();
-    read_ = true;
-    ++readings;
     return found;
 }
 
 void ContactsStore::Connection::keepCurrent()
 {
     if (!read_ || db.dataVersion() != version)
-        readRecords();
+        noteReading();
+}
+
+void ContactsStore::Connection::noteReading()
+{
+    version = db.dataVersion();
+    read_ = true;
+    ++readings;
 }
 
 std::optional<StationDetails> ContactsStore::Connection::detailsAt(const StationRecord &record)

@@ -49,9 +49,11 @@ struct ContactsStore::Connection
     // Every record in table order, read from one state of the file.
     QList<StationRecord> readRecords();
 
-    // Reads the records again when another program has changed the file since they were read, so
+    // Counts a new reading when another program has changed the file since it was last read, so
     // that readings() tells a list built from the earlier reading is out of date.
     void keepCurrent();
+    // The file's state as of now is the one this connection has seen.
+    void noteReading();
 
     // The details of the record at the row, provided it still holds the call sign.
     std::optional<StationDetails> detailsAt(const StationRecord &record);
