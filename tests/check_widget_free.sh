@@ -3,7 +3,10 @@
 # link is what that code needs.
 status=0
 for program in "$@"; do
-    if ldd "$program" | grep -q 'libQt6Widgets'; then
+    if ! libraries=$(ldd "$program"); then
+        echo "cannot read the libraries of $program" >&2
+        status=1
+    elif printf '%s\n' "$libraries" | grep -q 'libQt6Widgets'; then
         echo "reaches Qt Widgets: $program" >&2
         status=1
     fi

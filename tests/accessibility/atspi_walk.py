@@ -14,7 +14,7 @@ import tempfile
 import time
 
 LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"]
-TAB, SPACE, ESCAPE = 0xFF09, 0x20, 0xFF1B
+TAB, ESCAPE = 0xFF09, 0xFF1B
 failures = []
 
 
@@ -76,8 +76,9 @@ def main():
     env, processes = start_environment(scratch)
     # pyatspi finds the accessibility bus through the session bus and the display it is given.
     os.environ.update({k: env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME")})
+    # No system bus: whatever a stray key might start, the program cannot reach the clock setter.
     program_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       QT_ACCESSIBILITY="1")
+                       QT_ACCESSIBILITY="1", DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/system_bus_socket")
     sparvane = None
     try:
         import pyatspi

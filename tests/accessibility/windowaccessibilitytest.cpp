@@ -6,14 +6,12 @@
 #include "locatron_window.h"
 #include "log_book.h"
 #include "main_window.h"
-#include "map_window.h"
 #include "monitor_driver.h"
 #include "sync_session.h"
 #include "test_environment.h"
 #include "window_controls.h"
 
 #include <QAccessible>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>

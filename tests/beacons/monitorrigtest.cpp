@@ -20,7 +20,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 // The beacon monitor with a rig: its settings, tuning on a band choice, following one beacon across
 // the bands, giving the rig back on closing, and a rig server that dies and comes back. The rig is

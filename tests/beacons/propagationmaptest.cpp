@@ -1,16 +1,13 @@
 #include "beacon_monitor_form.h"
-#include "beacon_table.h"
 #include "main_window.h"
 #include "pixel_near.h"
 #include "propagation_map.h"
 #include "test_environment.h"
-#include "wall_clock_timer.h"
 #include "window_controls.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>

@@ -21,6 +21,9 @@ struct Run
     QByteArray errors;
 };
 
+// A system bus that is not there.
+constexpr const char *NoSystemBus = "unix:path=/nonexistent/system_bus_socket";
+
 // Runs the program with no display and no window system; under libfaketime with the clock the
 // given seconds off when `offset` is not empty.
 Run program(const QStringList &arguments, const QString &offset = QString())
@@ -30,6 +33,7 @@ Run program(const QStringList &arguments, const QString &offset = QString())
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromLatin1(NoSystemBus));
     process.setProcessEnvironment(env);
     const QString sparvane = QStringLiteral(SPARVANE_PROGRAM);
     if (offset.isEmpty())
@@ -64,6 +68,8 @@ class ClockCheckTest : public QObject
 private slots:
     void initTestCase()
     {
+        // The system's view of its clock is asked of the host's bus nowhere: the cases read it as unknown.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", NoSystemBus);
         if (ChronyServer::program().isEmpty())
             QFAIL("chronyd is not installed (Debian package chrony)");
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty(),

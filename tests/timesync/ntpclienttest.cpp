@@ -144,7 +144,7 @@ private slots:
         env.useSystemClock();
         ChronyServer chrony;
         if (ChronyServer::program().isEmpty())
-            QSKIP("chronyd is not installed (Debian package chrony)");
+            QFAIL("chronyd is not installed (Debian package chrony)");
         QVERIFY2(chrony.start(), qPrintable(chrony.error()));
         // A loaded machine (the suite runs two at a time) can hold chronyd's answer back for a while:
         // the reply time limit leaves room for that, so that every reply is counted.
@@ -182,7 +182,7 @@ private slots:
     void measuresAClockThatIs372MsBehind()
     {
         if (ChronyServer::program().isEmpty())
-            QSKIP("chronyd is not installed (Debian package chrony)");
+            QFAIL("chronyd is not installed (Debian package chrony)");
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("faketime")).isEmpty(),
             "faketime is not installed (Debian package faketime)");
         ChronyServer chrony;

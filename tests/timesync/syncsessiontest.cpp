@@ -95,6 +95,8 @@ private slots:
     void checkClockMeasuresAndMarksTheIconWithoutSettingAnything()
     {
         TestEnvironment env(QDateTime::currentDateTimeUtc());
+        // The two checks ask the same server one after the other; NIST's 4 s is not this server's.
+        serverEtiquette().setMinimumSpacingMs(0);
         ScriptedNtpServer server({serverAheadBy250Ms});
         MainWindow *window = loadMainWindow();
         auto *sign = control<ClickableLabel>(window, "Image3")
