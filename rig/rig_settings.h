@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rig_models.h"
+
 #include <QList>
 #include <QString>
 
@@ -10,7 +12,7 @@ struct RigModel;
 struct RigSettings
 {
     bool enabled = false;
-    int model = 2; // Hamlib's network rig: a rigctld on this machine
+    int model = NetworkRigModel; // a rigctld on this machine
     QString port = QStringLiteral("127.0.0.1:4532"); // serial device, or host:port for the network rig
     int speed = 9600; // baud, for serial rigs
 

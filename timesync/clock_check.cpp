@@ -190,7 +190,7 @@ int run(const Request &request, QTextStream &out, QTextStream &errors)
     QObject::connect(&client, &NtpClient::measured, &client, [&](const NtpPacket::Sample &best, int samples) {
         const SystemView system = readSystemView();
         out << (request.json ? json(request, best, samples, system) : text(request, best, samples, system));
-        status = withinTolerance(request, best) ? 0 : 1;
+        status = withinTolerance(request, best) ? 0 : CheckFailedStatus;
         QCoreApplication::exit(0);
     });
     QObject::connect(&client, &NtpClient::failed, &client, [&] {

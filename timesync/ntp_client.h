@@ -43,7 +43,7 @@ public:
     // line and measured(), or with failed(), and never changes the clock.
     void check(const QString &server);
 
-    // True from start() or check() until the exchange's outcome is known.
+    // True from start() or check() until the server has given its last answer.
     [[nodiscard]] bool isRunning() const override { return running_; }
     void setServerPort(quint16 port) { serverPort_ = port; }
     void setSampleCount(int count) { sampleCount_ = std::max(1, count); }

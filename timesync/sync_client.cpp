@@ -40,6 +40,7 @@ void SyncClient::log(const QString &line)
 void SyncClient::setClock(const ClockStep &step)
 {
     const int exchange = exchange_;
+    settling_ = exchange;
     StepLimit::confirm(
         trigger_, server_, step.offsetNs, step.serverUtc, this,
         [this, exchange](const QString &line) {
@@ -52,7 +53,7 @@ void SyncClient::setClock(const ClockStep &step)
             if (go)
                 changeClock(step);
             else
-                log(StepLimit::RefusedLine);
+                settle(StepLimit::RefusedLine);
         });
 }
 
@@ -65,13 +66,19 @@ void SyncClient::changeClock(const ClockStep &step)
             if (exchange != exchange_)
                 return; // a newer exchange owns the log now
             if (result.set) {
-                log(syncLog::SuccessLine);
+                settle(syncLog::SuccessLine);
                 emit successLogged();
                 return;
             }
             log(QStringLiteral("      clock not set: ") + result.reason);
             if (!note.isEmpty())
                 log(note);
-            log(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
+            settle(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
         });
+}
+
+void SyncClient::settle(const QString &line)
+{
+    settling_ = -1;
+    log(line);
 }

@@ -27,6 +27,9 @@ public:
     void closeConnection();
     // True while the exchange talks to the server.
     [[nodiscard]] virtual bool isRunning() const = 0;
+    // True until the exchange's outcome is known: while it talks to the server, and while the step
+    // it found waits for the operator's word or the clock setter's answer.
+    [[nodiscard]] bool busy() const { return isRunning() || settling_ == exchange_; }
 
 signals:
     void logCleared();
@@ -63,7 +66,11 @@ protected:
 private:
     void changeClock(const ClockStep &step);
 
+    // Logs the exchange's last line about the clock: nothing waits any longer.
+    void settle(const QString &line);
+
     int exchange_ = 0;
+    int settling_ = -1; // the exchange whose clock step waits for its answer
     QString server_;
     SyncTrigger trigger_ = SyncTrigger::Operator;
 };

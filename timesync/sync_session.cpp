@@ -82,7 +82,7 @@ void SyncSession::check()
 
 bool SyncSession::busy() const
 {
-    return std::any_of(clients_.begin(), clients_.end(), [](const SyncClient *c) { return c->isRunning(); });
+    return std::any_of(clients_.begin(), clients_.end(), [](const SyncClient *c) { return c->busy(); });
 }
 
 void SyncSession::stop()

@@ -3,6 +3,7 @@
 #include "pixel_near.h"
 #include "propagation_map.h"
 #include "test_environment.h"
+#include "wall_clock_timer.h"
 #include "window_controls.h"
 
 #include <QDir>

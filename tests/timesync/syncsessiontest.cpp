@@ -3,6 +3,7 @@
 #include "ntp_client.h"
 #include "scripted_ntp_server.h"
 #include "scripted_time_server.h"
+#include "server_etiquette.h"
 #include "sync_session.h"
 #include "test_environment.h"
 #include "time_sync_client.h"
@@ -163,6 +164,25 @@ private slots:
                 QStringLiteral("      the PC clock differs from the server by -30 s (whole seconds)"),
                 QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
         QVERIFY(!env.host().clockSetTo);
+    }
+
+    // While the clock change waits for its answer the exchange is not over: a periodic check, which
+    // waits while the session is busy, must not start over and drop it.
+    void aClockChangeThatWaitsKeepsTheSessionBusy()
+    {
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
+        env.host().deferClockAnswers = true;
+        ScriptedTimeServer server(
+            {{ScriptedTimeServer::send(QByteArray::fromHex("BC17C200")), ScriptedTimeServer::close()}});
+        syncSession().setServer(QStringLiteral("127.0.0.1"));
+        syncSession().timeClient()->setServerPort(server.port());
+        syncSession().start();
+        QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("      calling SetSystemTime"));
+        QVERIFY(syncSession().busy());
+
+        QVERIFY(env.host().answerClockChange(ClockChangeResult::done()));
+        QCOMPARE(syncSession().lastLine(), Success);
+        QVERIFY(!syncSession().busy());
     }
 
     void anAnswerForAnExchangeStartedOverIsDropped()
