@@ -80,8 +80,8 @@ fault "call sign handed to the log book" logbook/log_book.cpp \
 
 # A failed NTP exchange ("... Clock not synchronised") is not told to the screen reader.
 fault "failed exchange told" timesync/sync_log.cpp \
-    '|| text.endsWith(QLatin1String("Clock not synchronised"))' \
-    '' \
+    '|| text.endsWith(NotSynchronised) || text.endsWith(NotSynchronized))' \
+    '|| text.endsWith(NotSynchronized))' \
     'synclogtest'
 
 # The marking follows the beacon due a slot ago: the one the tracker found before this check.

@@ -286,7 +286,7 @@ void NtpClient::finish()
         emit measured(best->sample, int(samples_.size()));
         if (current != exchange())
             return;
-        log(QStringLiteral("clock checked: offset %1 ms (%2), not set.")
+        log((syncLog::CheckedPrefix + QStringLiteral("offset %1 ms (%2), not set."))
                 .arg(msText(offset, true),
                     offset < 0 ? QStringLiteral("this clock is ahead")
                                : QStringLiteral("this clock is behind")));
@@ -301,7 +301,7 @@ void NtpClient::finish()
 
 void NtpClient::fail()
 {
-    log(QStringLiteral("No valid time received. Clock not synchronised"));
+    log(QStringLiteral("No valid time received. ") + syncLog::NotSynchronised);
     emit failed();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync_log.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -35,6 +37,6 @@ void confirm(SyncTrigger trigger, const QString &server, std::int64_t offsetNs, 
     QObject *receiver, const Log &log, const std::function<void(bool)> &proceed);
 
 // The last line of an exchange whose step was not made.
-inline const QString RefusedLine = QStringLiteral("Step refused. Clock not synchronized");
+inline const QString RefusedLine = QStringLiteral("Step refused. ") + syncLog::NotSynchronized;
 
 } // namespace StepLimit

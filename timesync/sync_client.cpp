@@ -70,10 +70,10 @@ void SyncClient::changeClock(const ClockStep &step)
                 emit successLogged();
                 return;
             }
-            log(QStringLiteral("      clock not set: ") + result.reason);
+            log(syncLog::NotSetPrefix + result.reason);
             if (!note.isEmpty())
                 log(note);
-            settle(QStringLiteral("SetSystemTime failed. Clock not synchronized"));
+            settle(QStringLiteral("SetSystemTime failed. ") + syncLog::NotSynchronized);
         });
 }
 

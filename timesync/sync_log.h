@@ -15,6 +15,14 @@ inline const QString ErrorPrefix = QStringLiteral("   error received: ");
 inline const QString SocketsClosed = QStringLiteral("   sockets closed");
 // Closes the lines of a socket error once the sockets are closed.
 inline const QString SocketsClosedAfterError = QStringLiteral("sockets closed");
+// A check's result starts with this; it measured and set nothing.
+inline const QString CheckedPrefix = QStringLiteral("clock checked: ");
+// The clock setter's refusal, its reason after this.
+inline const QString NotSetPrefix = QStringLiteral("      clock not set: ");
+// The last line of an exchange that ends without a clock change; the program has always written it
+// both ways, and both stay, as operators and scripts know them.
+inline const QString NotSynchronised = QStringLiteral("Clock not synchronised");
+inline const QString NotSynchronized = QStringLiteral("Clock not synchronized");
 
 // What a line says of the exchange as a whole: nothing yet, that it ended well (the clock set, or
 // measured by a check), or that it failed and why. A refused reply along the way is none of these:

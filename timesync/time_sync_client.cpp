@@ -165,7 +165,7 @@ void TimeSyncClient::setClockFromReply(const QByteArray &reply)
     // The reply is binary: exactly four bytes, taken as they came.
     const std::optional<SystemTime> utc = TimeProtocol::systemTimeFromReply(reply);
     if (!utc) {
-        log(QStringLiteral("Time passed not valid. Clock not synchronised"));
+        log(QStringLiteral("Time passed not valid. ") + syncLog::NotSynchronised);
         return;
     }
     // What the server says against what the PC clock said when the reply was complete: shown when
