@@ -16,8 +16,6 @@
 
 namespace {
 
-const QColor PathColour(0xFF, 0x80, 0x00);
-const QColor HomeColour(0xFF, 0x50, 0x50);
 const QColor SunColour(0xFF, 0xE0, 0x00);
 const QColor LineBackground(0x00, 0x00, 0x40);
 // After the monitor's own half-second ticks at the same boundary.
@@ -229,7 +227,7 @@ QImage PropagationMap::composed() const
     painter.drawImage(0, 0, shading_);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!path_.isEmpty()) {
-        painter.setPen(QPen(PathColour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(colours::MapPath, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (const QPolygonF &piece : std::as_const(path_))
             painter.drawPolyline(piece);
     }
@@ -247,7 +245,7 @@ QImage PropagationMap::composed() const
     mark({sun_.subsolarLatitude, sun_.subsolarLongitude}, SunColour, 5.0);
     if (home_) {
         painter.setPen(QPen(Qt::black, 1));
-        mark(*home_, HomeColour, 4.0);
+        mark(*home_, colours::MapHome, 4.0);
     }
     return image;
 }

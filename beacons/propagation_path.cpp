@@ -1,25 +1,17 @@
 #include "propagation_path.h"
 
 #include "beacon_table.h"
+#include "stored_home.h"
 
 #include <QLocale>
-#include <QSettings>
 
 #include <cmath>
 
 namespace {
 
-// A point every 100 km keeps the drawn curve within a fraction of a pixel of the geodesic.
-constexpr double PathStepKm = 100.0;
-
 int wholeDegrees(double bearing)
 {
     return qRound(bearing) % 360;
-}
-
-QSettings locatronSettings()
-{
-    return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"));
 }
 
 } // namespace
@@ -36,7 +28,7 @@ GeoPoint beaconSite(int index)
 
 std::optional<GeoPoint> locatronHome()
 {
-    const QString text = locatronSettings().value(QStringLiteral("home")).toString().trimmed();
+    const QString text = storedHome().trimmed();
     if (text.isEmpty())
         return std::nullopt;
     const Parsed<Place> place = parsePlace(text);
@@ -47,7 +39,7 @@ std::optional<GeoPoint> locatronHome()
 
 QString locatronSettingsFile()
 {
-    return locatronSettings().fileName();
+    return storedHomeFile();
 }
 
 QString pathLine(const Path &path, Daylight atBeacon)
@@ -68,15 +60,8 @@ QList<QPolygonF> pathOnMap(
 {
     // Longitudes run on past ±180° so that the line stays in one piece ...
     QPolygonF line;
-    double previousLon = from.lon;
-    for (GeoPoint p : shortPathPoints(from, to, PathStepKm)) {
-        while (p.lon - previousLon > 180.0)
-            p.lon -= 360.0;
-        while (p.lon - previousLon < -180.0)
-            p.lon += 360.0;
-        previousLon = p.lon;
+    for (const GeoPoint &p : drawnShortPath(from, to))
         line << projection.project(p.lon, p.lat);
-    }
     // ... and the picture, which shows a little more than one world, shows each copy of it that
     // falls on it, cut at its left and right edges.
     QList<QPolygonF> pieces;

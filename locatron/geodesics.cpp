@@ -39,6 +39,20 @@ Path pathBetween(GeoPoint from, GeoPoint to)
     return path;
 }
 
+QList<GeoPoint> drawnShortPath(GeoPoint from, GeoPoint to)
+{
+    QList<GeoPoint> points = shortPathPoints(from, to, 100.0);
+    double previousLon = from.lon;
+    for (GeoPoint &p : points) {
+        while (p.lon - previousLon > 180.0)
+            p.lon -= 360.0;
+        while (p.lon - previousLon < -180.0)
+            p.lon += 360.0;
+        previousLon = p.lon;
+    }
+    return points;
+}
+
 QList<GeoPoint> shortPathPoints(GeoPoint from, GeoPoint to, double stepKm)
 {
     const Geodesic &wgs84 = Geodesic::WGS84();

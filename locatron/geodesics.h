@@ -22,6 +22,10 @@ inline constexpr double KmPerMile = 1.609344;
 // Points along the short path, from `from` to `to` inclusive, at most `step` km apart (at least
 // the two ends), for drawing it.
 [[nodiscard]] QList<GeoPoint> shortPathPoints(GeoPoint from, GeoPoint to, double stepKm);
+// The short path as a map draws it: a point every 100 km, which keeps the curve within a fraction of
+// a pixel of the geodesic, and longitudes that run on past ±180° from `from`'s, so that a line
+// through the points stays in one piece.
+[[nodiscard]] QList<GeoPoint> drawnShortPath(GeoPoint from, GeoPoint to);
 
 // A heading in degrees brought into [0, 360).
 [[nodiscard]] double normalisedBearing(double degrees);

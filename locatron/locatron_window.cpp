@@ -5,11 +5,11 @@
 #include "design_fonts.h"
 #include "picture_loading.h"
 #include "place_texts.h"
+#include "stored_home.h"
 #include "world_map_view.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QSettings>
 
 namespace {
 
@@ -40,18 +40,6 @@ QLineEdit *makeField(QWidget *parent, const char *name, QRect at)
 }
 
 } // namespace
-
-QString storedHome()
-{
-    return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
-        .value(QStringLiteral("home"))
-        .toString();
-}
-
-void storeHome(const QString &home)
-{
-    QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron")).setValue(QStringLiteral("home"), home);
-}
 
 LocatronWindow::LocatronWindow(QWidget *parent)
     : QWidget(parent)
@@ -86,8 +74,8 @@ LocatronWindow::LocatronWindow(QWidget *parent)
     targetLabel = makeLabel(this, "targetLabel", QStringLiteral("Target"), QRect(Margin, top, 60, 24),
         WorldMapView::TargetColour, tahoma(9, true));
     targetEdit = makeField(this, "targetEdit", QRect(fieldLeft, top, fieldWidth, 24));
-    targetInfoLabel = makeLabel(
-        this, "targetInfoLabel", QString(), QRect(infoLeft, top - 4, infoWidth, 34), Info, tahoma(8.25, false));
+    targetInfoLabel = makeLabel(this, "targetInfoLabel", QString(), QRect(infoLeft, top - 4, infoWidth, 34),
+        Info, tahoma(8.25, false));
     top += 42;
     shortPathLabel = makeLabel(this, "shortPathLabel", QString(),
         QRect(Margin, top, ClientWidth - 2 * Margin, 20), PathText, tahoma(9, true));

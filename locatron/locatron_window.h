@@ -43,7 +43,3 @@ private:
     std::optional<Place> home_;
     std::optional<Place> target_;
 };
-
-// Where the home place is kept: organisation "Sparvane", application "Locatron", key "home".
-[[nodiscard]] QString storedHome();
-void storeHome(const QString &home);

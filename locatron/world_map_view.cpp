@@ -6,15 +6,6 @@
 #include <QPainter>
 #include <QPolygonF>
 
-namespace {
-
-const QColor PathColour(0xFF, 0x80, 0x00);
-
-// A point every 100 km keeps the drawn curve within a fraction of a pixel of the geodesic.
-constexpr double PathStepKm = 100.0;
-
-} // namespace
-
 WorldMapView::WorldMapView(QWidget *parent)
     : QWidget(parent)
     , map_(picture(QStringLiteral(":/locatron/world_map.png")))
@@ -29,17 +20,9 @@ void WorldMapView::showPlaces(std::optional<GeoPoint> home, std::optional<GeoPoi
     target_ = target;
     pathPixels_.clear();
     if (home && target && projection_) {
-        // Longitudes run on past ±180 so that the line stays in one piece; the picture repeats
-        // the world, and the line is drawn once per copy.
-        double previousLon = home->lon;
-        for (GeoPoint p : shortPathPoints(*home, *target, PathStepKm)) {
-            while (p.lon - previousLon > 180.0)
-                p.lon -= 360.0;
-            while (p.lon - previousLon < -180.0)
-                p.lon += 360.0;
-            previousLon = p.lon;
+        // The picture repeats the world, and the line is drawn once per copy.
+        for (const GeoPoint &p : drawnShortPath(*home, *target))
             pathPixels_ << projection_->project(p.lon, p.lat);
-        }
     }
     update();
 }
@@ -61,7 +44,7 @@ void WorldMapView::paintEvent(QPaintEvent *)
     // Every copy of the path first, so that no copy of it crosses a mark.
     const double world = projection_->worldWidth();
     if (pathPixels_.size() > 1) {
-        painter.setPen(QPen(PathColour, 2));
+        painter.setPen(QPen(colours::MapPath, 2));
         for (const double shift : {-world, 0.0, world})
             painter.drawPolyline(QPolygonF(pathPixels_).translated(shift, 0));
     }
@@ -74,5 +57,5 @@ void WorldMapView::paintEvent(QPaintEvent *)
             painter.drawEllipse(*pixelOf(*place) + QPointF(shift, 0), 4.5, 4.5);
     };
     mark(target_, TargetColour);
-    mark(home_, HomeColour);
+    mark(home_, colours::MapHome);
 }

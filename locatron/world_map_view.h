@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control_builders.h"
 #include "locator.h"
 #include "world_map_projection.h"
 
@@ -18,7 +19,7 @@ public:
     explicit WorldMapView(QWidget *parent = nullptr);
 
     // The marks' colours, which the window's field names share.
-    static inline const QColor HomeColour {0xFF, 0x50, 0x50};
+    static inline const QColor &HomeColour = colours::MapHome;
     static inline const QColor TargetColour {0x40, 0xE0, 0x40};
 
     // Either place may be missing; the path is drawn when both are there.

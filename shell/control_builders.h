@@ -27,6 +27,9 @@ inline const QColor Grey(0x80, 0x80, 0x80);
 inline const QColor DarkGrey(0x40, 0x40, 0x40);
 inline const QColor Blue(0x00, 0x00, 0xFF);
 inline const QColor Cyan(0x00, 0xFF, 0xFF);
+// The marks the two world maps share: the operator's home and the short path from it.
+inline const QColor MapHome(0xFF, 0x50, 0x50);
+inline const QColor MapPath(0xFF, 0x80, 0x00);
 } // namespace colours
 
 // A top-level window of fixed size with a title bar, a system menu, minimise and close buttons.
