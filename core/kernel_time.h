@@ -11,7 +11,6 @@ struct KernelTimeStatus
     bool known = false; // false where the platform has no such reading
     bool synchronised = false;
     std::optional<std::int64_t> estimatedErrorUs; // the service's estimate, while synchronised
-    std::optional<std::int64_t> maximumErrorUs;
 };
 
 [[nodiscard]] KernelTimeStatus readKernelTimeStatus();

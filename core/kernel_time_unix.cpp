@@ -15,7 +15,6 @@ KernelTimeStatus readKernelTimeStatus()
     status.synchronised = state != TIME_ERROR && (tx.status & STA_UNSYNC) == 0;
     if (status.synchronised) {
         status.estimatedErrorUs = tx.esterror;
-        status.maximumErrorUs = tx.maxerror;
     }
     return status;
 }

@@ -129,13 +129,5 @@ void RigControl::giveUp()
 {
     // The thread stays busy until Hamlib returns; what waits behind it goes once it does.
     gaveUp_ = true;
-    emit failed({RigFailure::NotAnswering, where()});
-}
-
-QString RigControl::where() const
-{
-    const RigModel *model = findRigModel(settings_.model);
-    if (model && model->port == RigPortKind::None)
-        return model->displayName();
-    return settings_.port.trimmed();
+    emit failed({RigFailure::NotAnswering, rigPlace(settings_)});
 }

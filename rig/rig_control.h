@@ -89,8 +89,6 @@ public:
     // then lets go of it: restored() or failed().
     void restore();
 
-    [[nodiscard]] bool isBusy() const { return inFlight_.has_value(); }
-
 signals:
     void tuned(const RigReading &reading);
     void readingTaken(const RigReading &reading);
@@ -102,7 +100,6 @@ private:
     void sendNext();
     void finish(const RigOutcome &outcome);
     void giveUp();
-    [[nodiscard]] QString where() const;
 
     QThread *thread_ = nullptr;
     RigWorker *worker_ = nullptr;

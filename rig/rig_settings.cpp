@@ -1,15 +1,9 @@
 #include "rig_settings.h"
 
 #include "rig_models.h"
-
-#include <QSettings>
+#include "user_settings.h"
 
 namespace {
-
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
-}
 
 const QString Group = QStringLiteral("rig");
 
@@ -89,4 +83,12 @@ void saveRigSettings(const RigSettings &rig)
     settings.setValue(QStringLiteral("model"), rig.model);
     settings.setValue(QStringLiteral("port"), rig.port.trimmed());
     settings.setValue(QStringLiteral("speed"), rig.speed);
+}
+
+QString rigPlace(const RigSettings &settings)
+{
+    const RigModel *model = findRigModel(settings.model);
+    if (model && model->port == RigPortKind::None)
+        return model->displayName();
+    return settings.port.trimmed();
 }

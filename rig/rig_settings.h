@@ -39,4 +39,6 @@ enum class RigSettingsProblem {
 // The settings kept in the user's settings (organisation and application "Sparvane", group "rig");
 // the defaults where none are kept.
 [[nodiscard]] RigSettings loadRigSettings();
+// Where the rig is, for a message about it: its port, or the model's name for a rig with no port.
+[[nodiscard]] QString rigPlace(const RigSettings &settings);
 void saveRigSettings(const RigSettings &settings);

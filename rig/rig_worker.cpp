@@ -58,19 +58,11 @@ void RigWorker::run(const RigRequest &request)
     emit finished(outcome);
 }
 
-QString RigWorker::where() const
-{
-    const RigModel *model = findRigModel(settings_.model);
-    if (model && model->port == RigPortKind::None)
-        return model->displayName();
-    return settings_.port.trimmed();
-}
-
 bool RigWorker::open(RigOutcome &outcome)
 {
     if (rig_)
         return true;
-    outcome.problem = {RigFailure::Off, where()};
+    outcome.problem = {RigFailure::Off, rigPlace(settings_)};
     if (!settings_.enabled || checkRigSettings(settings_) != RigSettingsProblem::None)
         return false;
     setUpHamlib();
@@ -113,7 +105,7 @@ bool RigWorker::failed(RigOutcome &outcome, int code)
     const bool refused = error == RIG_EINVAL || error == RIG_ENIMPL || error == RIG_ERJCTED
         || error == RIG_ENAVAIL || error == RIG_EDOM || error == RIG_EARG;
     outcome.ok = false;
-    outcome.problem = {refused ? RigFailure::Refused : RigFailure::NotAnswering, where()};
+    outcome.problem = {refused ? RigFailure::Refused : RigFailure::NotAnswering, rigPlace(settings_)};
     // After a failure nothing is known about the connection: the next request opens it afresh.
     close();
     return false;
@@ -176,7 +168,8 @@ RigOutcome RigWorker::tune(qint64 frequencyHz, RigMode mode)
     if (!read(outcome.reading, outcome, false))
         return outcome;
     if (outcome.reading.frequencyHz != frequencyHz) {
-        outcome.problem = {RigFailure::WrongFrequency, where(), frequencyHz, outcome.reading.frequencyHz};
+        outcome.problem
+            = {RigFailure::WrongFrequency, rigPlace(settings_), frequencyHz, outcome.reading.frequencyHz};
         return outcome;
     }
     outcome.ok = true;

@@ -32,7 +32,6 @@ private:
     void close();
     bool failed(RigOutcome &outcome, int code);
     bool read(RigReading &reading, RigOutcome &outcome, bool withPtt);
-    [[nodiscard]] QString where() const;
 
     struct Before
     {

@@ -1,6 +1,7 @@
 #include "clock_health.h"
 
-#include <QSettings>
+#include "user_settings.h"
+
 #include <QTimer>
 
 #include <cmath>
@@ -13,11 +14,6 @@ const QString BaseOffsetKey = QStringLiteral("clock/driftBaseOffsetMs");
 const QString BaseAtKey = QStringLiteral("clock/driftBaseAt");
 const QString DriftKey = QStringLiteral("clock/driftMsPerHour");
 const QString CheckMinutesKey = QStringLiteral("clock/checkMinutes");
-
-QSettings settings()
-{
-    return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
-}
 
 QString signedMs(double ms)
 {
@@ -37,7 +33,7 @@ std::optional<double> ClockHealth::checked(std::int64_t offsetNs, const QDateTim
 {
     std::optional<double> drift;
     const double offsetMs = double(offsetNs) / 1e6;
-    QSettings s = settings();
+    QSettings s = userSettings();
     s.setValue(OffsetKey, offsetMs);
     s.setValue(MeasuredKey, at.toUTC());
     const QDateTime baseAt = s.value(BaseAtKey).toDateTime();
@@ -55,7 +51,7 @@ std::optional<double> ClockHealth::checked(std::int64_t offsetNs, const QDateTim
 
 void ClockHealth::stepped(const QDateTime &at)
 {
-    QSettings s = settings();
+    QSettings s = userSettings();
     s.setValue(OffsetKey, 0.0);
     s.setValue(MeasuredKey, at.toUTC());
     // A step starts the drift afresh; the last figure stays until a new one is measured.
@@ -66,13 +62,13 @@ void ClockHealth::stepped(const QDateTime &at)
 
 std::optional<double> ClockHealth::lastOffsetMs() const
 {
-    const QVariant value = settings().value(OffsetKey);
+    const QVariant value = userSettings().value(OffsetKey);
     return value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
 }
 
 std::optional<double> ClockHealth::driftMsPerHour() const
 {
-    const QVariant value = settings().value(DriftKey);
+    const QVariant value = userSettings().value(DriftKey);
     return value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
 }
 
@@ -81,7 +77,7 @@ ClockHealth::Sign ClockHealth::sign(const QDateTime &now) const
     const std::optional<double> offset = lastOffsetMs();
     if (!offset)
         return Sign::None;
-    const QDateTime at = settings().value(MeasuredKey).toDateTime();
+    const QDateTime at = userSettings().value(MeasuredKey).toDateTime();
     if (!at.isValid() || at.secsTo(now) > StaleAfterSecs || at.secsTo(now) < 0)
         return Sign::Unknown;
     const double magnitude = std::fabs(*offset);
@@ -93,7 +89,7 @@ QString ClockHealth::summary(const QDateTime &now, const std::optional<bool> &sy
 {
     QStringList lines;
     if (const std::optional<double> offset = lastOffsetMs()) {
-        const QDateTime at = settings().value(MeasuredKey).toDateTime().toUTC();
+        const QDateTime at = userSettings().value(MeasuredKey).toDateTime().toUTC();
         lines << QStringLiteral("Last offset %1 ms (%2), measured %3 UTC%4")
                      .arg(signedMs(*offset),
                          *offset < 0 ? QStringLiteral("the clock was ahead")
@@ -118,7 +114,7 @@ QString ClockHealth::summary(const QDateTime &now, const std::optional<bool> &sy
 
 int ClockHealth::checkMinutes()
 {
-    const int minutes = settings().value(CheckMinutesKey, 0).toInt();
+    const int minutes = userSettings().value(CheckMinutesKey, 0).toInt();
     return minutes <= 0 ? 0 : std::max(minutes, ShortestCheckMinutes);
 }
 

@@ -5,11 +5,11 @@
 #include "sync_log.h"
 #include "time_servers.h"
 #include "time_sync_client.h"
+#include "user_settings.h"
 #include "wall_clock.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +19,6 @@ namespace {
 const QString ProtocolKey = QStringLiteral("sync/protocol");
 const QString NtpValue = QStringLiteral("ntp");
 const QString TimeValue = QStringLiteral("time");
-
-QSettings userSettings()
-{
-    return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
-}
 
 QPointer<SyncSession> &sessionSlot()
 {
