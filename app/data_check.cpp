@@ -53,8 +53,7 @@ int checkData(QTextStream &out, QTextStream &errors)
     bool logBookUsable = false;
     try {
         ContactsStore store(logBook);
-        if (!ContactsStore::exists(logBook))
-            store.create();
+        store.create(); // only when there is none yet
         store.check();
         logBookUsable = true;
     } catch (const StoreError &error) {

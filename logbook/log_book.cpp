@@ -283,7 +283,9 @@ void LogBookWindow::cmdNew_Click()
         const QString empty = ContactsStore::Placeholder.toString();
         const StationDetails placeholders {empty, empty, empty};
         shown_ = Shown {added.row, placeholders};
-        if (withStore([&] { store_.save(added, placeholders, typed); }))
+        SaveOutcome saved = SaveOutcome::Gone;
+        if (withStore([&] { saved = store_.save(added, placeholders, typed); })
+            && saved == SaveOutcome::Saved)
             shown_ = Shown {added.row, typed};
         blankPlaceholders();
         return;

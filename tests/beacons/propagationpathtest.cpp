@@ -1,4 +1,5 @@
 #include "beacon_table.h"
+#include "core_test_environment.h"
 #include "propagation_path.h"
 
 #include <QFile>
@@ -6,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -124,11 +124,10 @@ void PropagationPathTest::sitesAreThoseTheMapWasDrawnWith()
 
 void PropagationPathTest::homeIsTheCentreOfLocatronsLocator()
 {
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    const CoreTestEnvironment env;
     QSettings locatron(QStringLiteral("Sparvane"), QStringLiteral("Locatron"));
     QVERIFY(!locatronHome());
-    QVERIFY(locatronSettingsFile().startsWith(settings.path()));
+    QVERIFY(locatronSettingsFile().startsWith(env.folder()));
 
     locatron.setValue(QStringLiteral("home"), QStringLiteral("FN31pr"));
     std::optional<GeoPoint> home = locatronHome();

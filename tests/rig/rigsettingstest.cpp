@@ -1,3 +1,4 @@
+#include "core_test_environment.h"
 #include "rig_models.h"
 #include "rig_settings.h"
 #include "rigctld_server.h"
@@ -5,7 +6,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The rig settings: what can be used, where they are kept, and Hamlib's list of models they choose from.
@@ -22,15 +22,15 @@ private slots:
     void offersEveryModelThatRigctlLists();
 
 private:
-    std::unique_ptr<QTemporaryDir> settingsDir_;
+    std::unique_ptr<CoreTestEnvironment> env_; // the user's settings in a folder of its own
 };
 
 Q_DECLARE_METATYPE(RigSettingsProblem)
 
 void RigSettingsTest::init()
 {
-    settingsDir_ = std::make_unique<QTemporaryDir>();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_->path());
+    env_.reset();
+    env_ = std::make_unique<CoreTestEnvironment>();
 }
 
 void RigSettingsTest::checksSettingsAgainstTheModel_data()

@@ -2,6 +2,7 @@
 #include "clock_check.h"
 #include "command_line.h"
 #include "core_test_environment.h"
+#include "program_run.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,13 +14,7 @@
 
 namespace {
 
-// What `sparvane --check-clock ...` printed and how it ended.
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray errors;
-};
+using Run = ProgramRun;
 
 // A system bus that is not there.
 constexpr const char *NoSystemBus = "unix:path=/nonexistent/system_bus_socket";
@@ -28,28 +23,11 @@ constexpr const char *NoSystemBus = "unix:path=/nonexistent/system_bus_socket";
 // given seconds off when `offset` is not empty.
 Run program(const QStringList &arguments, const QString &offset = QString())
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromLatin1(NoSystemBus));
-    process.setProcessEnvironment(env);
-    const QString sparvane = QStringLiteral(SPARVANE_PROGRAM);
-    if (offset.isEmpty())
-        process.start(sparvane, arguments);
-    else
-        process.start(QStandardPaths::findExecutable(QStringLiteral("faketime")),
-            QStringList {QStringLiteral("-f"), offset, sparvane} + arguments);
-    Run run;
-    if (!process.waitForFinished(30'000)) {
-        process.kill();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.errors = process.readAllStandardError();
-    return run;
+    return runProgram(QStringLiteral(SPARVANE_PROGRAM), arguments, env, offset);
 }
 
 QString at(const ChronyServer &chrony)

@@ -2,6 +2,7 @@
 #include "core_test_environment.h"
 #include "large_step_rows.h"
 #include "ntp_client.h"
+#include "program_run.h"
 #include "receive_time.h"
 #include "scripted_ntp_server.h"
 #include "server_etiquette.h"
@@ -112,22 +113,6 @@ Server::Answer sending(const QList<Datagram> &kinds)
     };
 }
 
-// Runs `program` under libfaketime with the clock the given seconds off; its standard output.
-QByteArray underFaketime(const QString &offset, const QString &program, const QStringList &args)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStandardPaths::findExecutable(QStringLiteral("faketime")),
-        QStringList {QStringLiteral("-f"), offset, program} + args);
-    QSignalSpy finished(&process, &QProcess::finished);
-    if (!finished.wait(30'000))
-        process.kill();
-    return process.readAllStandardOutput();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Datagram)
@@ -189,14 +174,16 @@ private slots:
         QVERIFY2(chrony.start(), qPrintable(chrony.error()));
 
         // The program's clock runs 372.1 ms behind; chronyd's is true.
-        const QByteArray output = underFaketime(QStringLiteral("-0.3721"), QStringLiteral(SYNC_ONCE),
+        const ProgramRun run = runProgram(QStringLiteral(SYNC_ONCE),
             {QStringLiteral("ntp"), QStringLiteral("127.0.0.1"), QString::number(chrony.port()),
-                QStringLiteral("5"), QStringLiteral("50")});
+                QStringLiteral("5"), QStringLiteral("50")},
+            QProcessEnvironment::systemEnvironment(), QStringLiteral("-0.3721"));
+        const QByteArray shown = run.out + run.errors;
 
-        const QList<QByteArray> words = output.simplified().split(' ');
-        QVERIFY2(words.size() == 2 && words[0] == "STEPPED", output.constData());
+        const QList<QByteArray> words = run.out.simplified().split(' ');
+        QVERIFY2(words.size() == 2 && words[0] == "STEPPED", shown.constData());
         const qint64 stepped = words[1].toLongLong();
-        QVERIFY2(std::abs(stepped - 372'100'000) < 1 * Ms, output.constData());
+        QVERIFY2(std::abs(stepped - 372'100'000) < 1 * Ms, shown.constData());
     }
 
     void logsEachReplyAndTheOutcome_data()
