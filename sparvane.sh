@@ -5,16 +5,20 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Hearing the beacons: recordings through libsndfile, the spectra through KissFFT, live audio from
+# PulseAudio.
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev
-          libgeographiclib-dev libhamlib-dev fonts-wine fonts-dejavu-core)
+          libgeographiclib-dev libhamlib-dev fonts-wine fonts-dejavu-core libsndfile1-dev libkissfft-dev
+          libpulse-dev)
 # The fuzz targets are built with clang and libFuzzer; the clock setter's tests run a private D-Bus
 # daemon with a fake systemd-timedated on it; the NTP client's test syncs against chronyd (run with -x,
 # it never touches the clock) with its own clock put off by libfaketime. The suite's second run, as an
 # operator in Nepal speaking German, needs the zone's data and a generated German locale. The
 # screen-reader test: an X server, the accessibility bus and pyatspi. The rig's tests tune Hamlib's
-# dummy rig through rigctld and read it back with rigctl.
+# dummy rig through rigctld and read it back with rigctl. Listening is tested through a PulseAudio
+# server of the test's own, fed by paplay.
 test_packages=(clang libclang-rt-14-dev dbus-daemon dbus-session-bus-common chrony faketime tzdata locales xvfb at-spi2-core
-               python3-pyatspi libhamlib-utils)
+               python3-pyatspi libhamlib-utils pulseaudio pulseaudio-utils)
 # The package and its checks: CPack's dependency scan, lintian, the desktop-file and AppStream
 # validators.
 package_packages=(dpkg-dev file lintian man-db desktop-file-utils appstream)

@@ -1,6 +1,7 @@
 #include "clock_check.h"
 #include "command_line.h"
 #include "data_check.h"
+#include "hear_command.h"
 #include "program.h"
 
 #include <QApplication>
@@ -46,6 +47,17 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return answerInText(parseCommandLine(QCoreApplication::arguments().mid(1)), out, errors)
             .value_or(UsageStatus);
+    }
+
+    // --hear too: it reads a recording and opens neither a window nor a sound device.
+    if (HearCommand::asked(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        const auto request = HearCommand::parse(QCoreApplication::arguments().mid(1));
+        if (const QString *mistake = std::get_if<QString>(&request)) {
+            errors << usageText(*mistake);
+            return UsageStatus;
+        }
+        return HearCommand::run(std::get<HearCommand::Request>(request), out, errors);
     }
 
     // A run that shows no window needs no display, unless a platform was chosen.

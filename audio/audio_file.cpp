@@ -76,6 +76,8 @@ bool AudioFileReader::open(const QString &path, qint64 firstSampleUs)
         error_ = QStringLiteral("cannot read %1: %2").arg(path, handle_->file.errorString());
         handle_.reset();
         atEnd_ = true;
+        sampleRate_ = 0;
+        channels_ = 0;
         return false;
     }
     handle_->device = &handle_->file;
@@ -95,6 +97,8 @@ bool AudioFileReader::start(qint64 firstSampleUs)
     handle_->sound = sf_open_virtual(&handle_->io, SFM_READ, &info, handle_->device);
     atEnd_ = true;
     framesRead_ = 0;
+    sampleRate_ = 0;
+    channels_ = 0;
     firstSampleUs_ = firstSampleUs;
     if (!handle_->sound) {
         error_ = QStringLiteral("not an audio file: %1").arg(QString::fromUtf8(sf_strerror(nullptr)));
@@ -129,10 +133,10 @@ bool AudioFileReader::start(qint64 firstSampleUs)
 AudioBlock AudioFileReader::read(int frames)
 {
     AudioBlock block;
-    block.sampleRate = sampleRate_;
-    block.startUs = sampleTimeUs(firstSampleUs_, framesRead_, sampleRate_);
     if (atEnd_ || !handle_ || frames <= 0)
         return block;
+    block.sampleRate = sampleRate_;
+    block.startUs = sampleTimeUs(firstSampleUs_, framesRead_, sampleRate_);
     handle_->interleaved.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_));
     const sf_count_t got = sf_readf_float(handle_->sound, handle_->interleaved.data(), frames);
     if (got <= 0) {

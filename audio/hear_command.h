@@ -3,7 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <QStringList>
+
 #include <optional>
+#include <variant>
 
 class QTextStream;
 
@@ -30,6 +33,14 @@ struct Request
 
 inline constexpr double MinPitchHz = 300;
 inline constexpr double MaxPitchHz = 1200;
+
+// True when the raw arguments ask for --hear (and not for --help or --version, which win), so that it
+// runs with Qt Core alone: no display, and no window-system option such as -reverse taken out.
+[[nodiscard]] bool asked(int argc, const char *const *argv);
+
+// The request in the arguments that follow the program's name, or what is wrong with them, worded
+// as GNU tools word it.
+[[nodiscard]] std::variant<Request, QString> parse(const QStringList &arguments);
 
 // Reads and measures the file, printing one line per slot or one JSON array. The exit status: 0 when
 // the file was analysed, 1 when it could not be (the reason on `errors`).

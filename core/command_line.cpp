@@ -173,6 +173,13 @@ QString helpText()
         "                      offset; then whether the system keeps its own time, and the\n"
         "                      verdict against the tolerance (default 100 ms); --json prints\n"
         "                      one JSON object instead\n"
+        "      --hear FILE --start UTC --band BAND [--pitch HZ] [--reverse] [--json]\n"
+        "                    measure the NCDXF/IARU beacons in a WAV or FLAC recording of a\n"
+        "                      receiver in CW and exit: UTC is the time of the file's first\n"
+        "                      sample (2026-12-21T21:00:00.000Z), BAND a beacon frequency in\n"
+        "                      MHz (14.100 ... 28.200) or a band (20m ... 10m), HZ the CW\n"
+        "                      pitch (default 700); --reverse for CW reverse; one line per\n"
+        "                      whole ten-second slot, or one JSON array with --json\n"
         "      --check-data  find the beacon schedules and open the log book without showing\n"
         "                      a window, print where they are, and exit\n"
         "      --help        display this help and exit\n"
@@ -184,9 +191,9 @@ QString helpText()
         "folder or from a folder of its own that it can write; an installed program keeps it in\n"
         "the user's data folder, usually ~/.local/share/Sparvane/Sparvane.\n"
         "\n"
-        "Exit status is 0 if all went well, 1 if --check-data found a problem or --check-clock\n"
-        "found the clock outside the tolerance, 2 for a mistake on the command line, and 3 if\n"
-        "--check-clock got no usable reply.\n")
+        "Exit status is 0 if all went well, 1 if --check-data found a problem, --check-clock\n"
+        "found the clock outside the tolerance or --hear could not read a whole slot from its\n"
+        "file, 2 for a mistake on the command line, and 3 if --check-clock got no usable reply.\n")
         .arg(ProgramName);
 }
 

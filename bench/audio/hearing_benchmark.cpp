@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr qint64 StartUs = 1'797'541'200'000'000; // 2026-12-21 21:00:00 UTC
+constexpr qint64 StartUs = 1'797'886'800'000'000; // 2026-12-21 21:00:00 UTC
 constexpr int Rate = 12000;
 constexpr int SlotsPerRecording = 6;
 

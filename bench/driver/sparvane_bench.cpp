@@ -470,6 +470,9 @@ int main(int argc, char *argv[])
     std::fprintf(stderr, "rig following a beacon through rigctld (%d s)...\n", rigSeconds);
     runToEnd(program("rig_follow_benchmark"), {QString::number(rigSeconds)}, offscreen, figures, samples,
         (rigSeconds + 60) * 1000);
+    const int hearingSlots = quick ? 100 : 300;
+    std::fprintf(stderr, "hearing the beacons in generated recordings (%d slots a figure)...\n", hearingSlots);
+    runToEnd(program("hearing_benchmark"), {QString::number(hearingSlots)}, offscreen, figures, samples, 600'000);
 
     const auto atMost = [](double factor) {
         return [factor](double v, double r) { return !std::isnan(r) && v <= factor * r; };
@@ -603,5 +606,29 @@ int main(int argc, char *argv[])
             find(figures, ours.constData()), QStringLiteral("ms"), find(figures, theirs.constData()), sqlite,
             QStringLiteral("< 5 ms"), under(5));
     }
+    const QString idealFilter = QStringLiteral("ideal matched filter");
+    table.row(QStringLiteral("Hearing: 100 W dash heard in 90%, SNR 2500 Hz"), find(figures, "hearing_sensitivity_db"),
+        QStringLiteral("dB"), find(figures, "hearing_sensitivity_ideal_db"), idealFilter,
+        QStringLiteral("<= ref + 2, <= -20"), [](double v, double r) { return !std::isnan(r) && v <= r + 2 && v <= -20; });
+    table.row(QStringLiteral("Hearing: noise-only dashes called heard"), find(figures, "hearing_false_alarm_pct"),
+        QStringLiteral("%"), find(figures, "hearing_false_alarm_ideal_pct"), idealFilter, QStringLiteral("<= 1%"),
+        [](double v, double) { return v <= 1; });
+    table.row(QStringLiteral("Hearing: noise-only slots called heard"), find(figures, "hearing_false_slot_pct"),
+        QStringLiteral("%"), find(figures, "hearing_false_alarm_ideal_pct"), QStringLiteral("ideal filter, per dash"),
+        QStringLiteral("reported"));
+    table.row(QStringLiteral("Hearing: dash SNR error from -15 dB, bias"), find(figures, "hearing_snr_bias_db"),
+        QStringLiteral("dB"), find(figures, "hearing_snr_bias_ideal_db"), idealFilter, QStringLiteral("|bias| <= 1 dB"),
+        [](double v, double) { return std::abs(v) <= 1; });
+    table.row(QStringLiteral("Hearing: dash SNR error from -15 dB, spread"), find(figures, "hearing_snr_spread_db"),
+        QStringLiteral("dB"), find(figures, "hearing_snr_spread_ideal_db"), idealFilter, QStringLiteral("<= 1.5 dB"),
+        [](double v, double) { return v <= 1.5; });
+    table.row(QStringLiteral("Hearing: dashes from -15 dB missed"), find(figures, "hearing_missed_pct"),
+        QStringLiteral("%"), std::nullopt, QString(), QStringLiteral("reported"));
+    table.row(QStringLiteral("Hearing: delay error, p95"), find(figures, "hearing_delay_error_p95_ms"),
+        QStringLiteral("ms"), find(figures, "hearing_delay_error_median_ms"), QStringLiteral("its median"),
+        QStringLiteral("<= 10 ms"), [](double v, double) { return v <= 10; });
+    table.row(QStringLiteral("Hearing: CPU for one slot at 48 kHz"), find(figures, "hearing_slot_cpu_ms"),
+        QStringLiteral("ms"), find(figures, "hearing_slot_cpu_ref_ms"), QStringLiteral("ideal filter, same slot"),
+        QStringLiteral("< 20 ms"), under(20));
     return 0;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr qint64 HourUs = 1'797'541'200'000'000; // 2026-12-21 21:00:00 UTC
+constexpr qint64 HourUs = 1'797'886'800'000'000; // 2026-12-21 21:00:00 UTC
 
 int beaconIndex(const char *call)
 {
