@@ -56,6 +56,10 @@ public:
     // (see syncLog::HintPrefix) are passed over, and after a socket error its number and the
     // "sockets closed" that follow give way to the error's text. Empty while the log is.
     [[nodiscard]] QString outcomeLine() const;
+    // Why the exchange ended without setting the clock, when the log ends so and a line said why
+    // (a refused reply, a step too far, the setter's refusal); empty otherwise, and when that line
+    // is the outcome line itself.
+    [[nodiscard]] QString failureReason() const;
 
     // Empties the log, as after a success has been shown long enough.
     void clearLog();
@@ -84,6 +88,7 @@ private:
     QString server_;
     Protocol protocol_ = Protocol::Time;
     QStringList lines_;
+    QString reason_; // the newest line that said why the clock may not be set
 };
 
 // The program's session, created on first use.
