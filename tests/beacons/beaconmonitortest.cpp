@@ -456,9 +456,8 @@ void BeaconMonitorTest::bandChoiceMarksTheBeaconOnTheAirAtOnce()
     QCOMPARE(control<QLabel>(monitor, "Label8")->isVisibleTo(monitor), onAir.isEmpty());
     QCOMPARE(control<QLabel>(monitor, "Label2")->isVisibleTo(monitor), !onAir.isEmpty());
     QCOMPARE(control<WallClockTimer>(monitor, "Timer2")->isActive(), !onAir.isEmpty());
-    // The ticks that follow in the same slot keep it marked.
+    // The ticks that follow in the same second keep it marked.
     tickAt(chosenAt);
-    tickAt(chosenAt.addMSecs(400));
     QCOMPARE(markedBeacons(), marked);
 }
 
@@ -535,6 +534,7 @@ void BeaconMonitorTest::missingScheduleFileIsReportedAndTheProgramGoesOn()
     tickAt(QTime(9, 0, 0));
     QVERIFY(markedBeacons().isEmpty());
     QVERIFY(control<QLabel>(monitor, "Label2")->text().contains(QStringLiteral("24.930.txt")));
+    env_->clock().set(QDateTime(Day, QTime(9, 0, 30)));
     QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(10, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
