@@ -13,11 +13,17 @@ const QString OnKey = QStringLiteral("sync/autoSync");
 const QString ServerKey = QStringLiteral("sync/server");
 const QString LastSuccessKey = QStringLiteral("sync/lastSuccess");
 
+AutoSync::Clock &defaultClock()
+{
+    static AutoSync::Clock clock;
+    return clock;
+}
+
 } // namespace
 
 AutoSync::AutoSync(QObject *parent, Clock clock)
     : QObject(parent)
-    , clock_(clock ? std::move(clock) : Clock(monotonicMs))
+    , clock_(clock ? std::move(clock) : defaultClock() ? defaultClock() : Clock(monotonicMs))
     , timer_(new QTimer(this))
 {
     timer_->setObjectName(QStringLiteral("Timer2"));
@@ -66,13 +72,9 @@ qint64 AutoSync::msUntilDue() const
     return on_ ? std::max<qint64>(0, deadlineMs_ - clock_()) : leftMs_;
 }
 
-void AutoSync::setClock(Clock clock)
+void AutoSync::setDefaultClock(Clock clock)
 {
-    const qint64 left = msUntilDue();
-    clock_ = std::move(clock);
-    deadlineMs_ = clock_() + left;
-    leftMs_ = left;
-    arm();
+    defaultClock() = std::move(clock);
 }
 
 void AutoSync::arm()

@@ -35,8 +35,9 @@ public:
     void succeeded(const QDateTime &now);
     // How long until the next automatic sync is due, counting only while the box is ticked.
     [[nodiscard]] qint64 msUntilDue() const;
-    // Another clock that never jumps, the time left kept (tests).
-    void setClock(Clock clock);
+    // The clock that syncs made from now on count with, when they are given none; empty for the
+    // real one (tests hand in theirs before the main window makes its own).
+    static void setDefaultClock(Clock clock);
 
     // What the operator chose, kept in the settings only once the operator changes it.
     [[nodiscard]] static bool rememberedOn();

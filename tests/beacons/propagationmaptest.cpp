@@ -279,7 +279,8 @@ void PropagationMapTest::pathGoesWithTheMark()
     markBeacon(QStringLiteral("CS3B"));
     QCOMPARE(
         propagation->pathLabel()->text(), QStringLiteral("12,049 km · 340° (LP 160°) · beacon in daylight"));
-    // A band choice clears the mark, and with it the path and its line.
+    // A band choice after the beacon's slot clears the mark, and with it the path and its line.
+    env_->clock().advance(10'000);
     QTest::mouseClick(control<QPushButton>(monitor_, "Command2"), Qt::LeftButton);
     QVERIFY(propagation->pathPieces().isEmpty());
     QVERIFY(!propagation->pathLabel()->isVisibleTo(monitor_));

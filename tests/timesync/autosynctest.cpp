@@ -36,14 +36,17 @@ struct LoadedMainWindow
         : env(env)
         , server({{Server::send(QByteArray::fromHex("BC17C200")), Server::close()}})
     {
+        AutoSync::setDefaultClock([this] { return monotonicMs; });
         load();
     }
+    ~LoadedMainWindow() { AutoSync::setDefaultClock({}); }
+    LoadedMainWindow(const LoadedMainWindow &) = delete;
+    LoadedMainWindow &operator=(const LoadedMainWindow &) = delete;
 
     // Loads the main window, as at the program's start; the settings stay as the last run left them.
     void load()
     {
         window = loadMainWindow();
-        window->autoSync().setClock([this] { return monotonicMs; });
         control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
         syncSession().timeClient()->setServerPort(server.port());
         exchanges = std::make_unique<QSignalSpy>(syncSession().timeClient(), &TimeSyncClient::logCleared);
@@ -57,11 +60,11 @@ struct LoadedMainWindow
         load();
     }
 
-    // Time passes on both clocks, and the timer fires as it would when its wait is over.
+    // Time passes (the PC clock stands still, so the local server's time stays within the step
+    // limit), and the timer fires as it would when its wait is over.
     void pass(qint64 ms)
     {
         monotonicMs += ms;
-        env.clock().advance(ms);
         fire(window, "Timer2");
     }
 
@@ -190,7 +193,7 @@ private slots:
         QCOMPARE(settings().value(QStringLiteral("sync/lastSuccess")).toDateTime(), env.clock().now());
         f.pass(closedAfterMs);
 
-        env.clock().advance(offForMs);
+        env.clock().advance(closedAfterMs + offForMs);
         f.restart();
         QCOMPARE(f.window->autoSync().msUntilDue(), dueInMs);
         QVERIFY(f.timer()->isActive());
@@ -242,7 +245,7 @@ private slots:
         f.pass(10 * Hour);
         QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), f.box()->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(f.box(), &tip);
-        QCOMPARE(f.box()->toolTip(), QStringLiteral("Sync clock every 24 hrs.\nNext automatic sync: 7/17/2004 5:03 PM"));
+        QCOMPARE(f.box()->toolTip(), QStringLiteral("Sync clock every 24 hrs.\nNext automatic sync: 7/17/2004 7:03 AM"));
     }
 };
 
