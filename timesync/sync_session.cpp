@@ -127,6 +127,12 @@ void SyncSession::clearLog()
     emit logCleared();
 }
 
+void SyncSession::addReason(const QString &line)
+{
+    addLine(line);
+    reason_ = line;
+}
+
 void SyncSession::addLine(const QString &line)
 {
     lines_ << line;

@@ -65,6 +65,8 @@ public:
     void clearLog();
     // Writes a line of the window's own (the panel's hints) into the log.
     void addLine(const QString &line);
+    // Writes a line into the log that says why the clock may not be set (see failureReason()).
+    void addReason(const QString &line);
 
     // Each protocol's client, for what only it has (the port it asks, NTP's number of queries).
     [[nodiscard]] TimeSyncClient *timeClient() const;
