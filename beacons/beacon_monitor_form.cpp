@@ -337,16 +337,22 @@ void BeaconMonitor::showSyncLines(const QStringList &lines)
     int longest = 0;
     for (const QString &line : std::as_const(shown))
         longest = qMax(longest, Label5->fontMetrics().horizontalAdvance(line) + padding);
-    const int lineCount = qMax(1, int(shown.size()));
+    // Below the first line lies "Time Sync.": more lines keep to the left of it.
+    const int right = Command3->geometry().left() - padding;
+    if (shown.size() > 1 && longest <= widest) {
+        Label5->setWordWrap(false);
+        const int width = qMax(designed.width(), longest);
+        Label5->setGeometry(right - width, designed.top(), width,
+            qMax(designed.height(), int(shown.size()) * Label5->fontMetrics().lineSpacing()));
+        return;
+    }
     if (longest <= widest) {
         Label5->setWordWrap(false);
         const int width = qMax(designed.width(), longest);
-        Label5->setGeometry(designed.right() + 1 - width, designed.top(), width,
-            qMax(designed.height(), lineCount * Label5->fontMetrics().lineSpacing()));
+        Label5->setGeometry(designed.right() + 1 - width, designed.top(), width, designed.height());
         return;
     }
     Label5->setWordWrap(true);
-    const int right = Command3->geometry().left() - padding;
     Label5->setGeometry(right - widest, designed.top(), widest, designed.height());
     Label5->resize(widest, qMax(designed.height(), Label5->heightForWidth(widest)));
 }
