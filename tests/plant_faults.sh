@@ -126,6 +126,18 @@ fault "time set as it was on arrival" timesync/sync_client.cpp \
     'systemTimeAt(step.measured.monotonicNs + step.measured.distanceNs + step.offsetNs)' \
     'syncsessiontest'
 
+# Rig control turned off, or another rig chosen, and the rig keeps the beacon frequency it was tuned to.
+fault "rig given back when let go" beacons/monitor_rig.cpp \
+    'if (rig_->settings().enabled && settings != rig_->settings())' \
+    'if (false && rig_->settings().enabled && settings != rig_->settings())' \
+    'monitorrigtest'
+
+# A band choice waits for the next slot instead of marking the beacon on the air.
+fault "band choice marks at once" beacons/beacon_monitor_form.cpp \
+    'if (tracker_->catchUp(wallClock().now()))' \
+    'if (false && tracker_->catchUp(wallClock().now()))' \
+    'beaconmonitortest'
+
 full=false
 wanted=()
 for argument in "$@"; do

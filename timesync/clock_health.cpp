@@ -96,7 +96,8 @@ ClockHealth::Sign ClockHealth::sign(const QDateTime &now) const
     if (!offset)
         return Sign::None;
     const QDateTime at = userSettings().value(MeasuredKey).toDateTime();
-    if (!at.isValid() || at.secsTo(now) > StaleAfterSecs || at.secsTo(now) < 0)
+    // A measurement from "later" than now means the clock was set back since: it is as fresh as can be.
+    if (!at.isValid() || at.secsTo(now) > StaleAfterSecs)
         return Sign::Unknown;
     const double bound = lastErrorBoundMs();
     const ClockVerdict good = clockVerdict(*offset, bound, GoodMs);
@@ -119,12 +120,14 @@ QString ClockHealth::summary(const QDateTime &now, const std::optional<bool> &sy
         const double bound = lastErrorBoundMs();
         const QString within
             = bound > 0 ? QStringLiteral(" \u00B1 %1").arg(QString::number(bound, 'f', 1)) : QString();
-        lines << QStringLiteral("Last offset %1%2 ms (%3), measured %4 UTC%5")
+        const QString when = at.secsTo(now) < 0 ? QStringLiteral("just now")
+            : at.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
+                + (sign(now) == Sign::Unknown ? QStringLiteral(", too long ago to go by") : QString());
+        lines << QStringLiteral("Last offset %1%2 ms (%3), measured %4")
                      .arg(signedMs(*offset), within,
                          *offset < 0 ? QStringLiteral("the clock was ahead")
                                      : QStringLiteral("the clock was behind"),
-                         at.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                         sign(now) == Sign::Unknown ? QStringLiteral(", too long ago to go by") : QString());
+                         when);
         if (sign(now) == Sign::Undetermined)
             lines << QStringLiteral("Whether the clock is within %1 ms is undetermined: the measurement "
                                     "is good only to %2 ms")

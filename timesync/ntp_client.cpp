@@ -102,7 +102,7 @@ void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, con
         return;
     if (addresses.isEmpty()) {
         running_ = false;
-        log(syncLog::ErrorPrefix + error);
+        logReason(syncLog::ErrorPrefix + error);
         fail();
         return;
     }
@@ -113,7 +113,7 @@ void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, con
     serverKey_ = QStringLiteral("%1:%2").arg(address_.toString()).arg(port_);
     if (const std::optional<ServerEtiquette::Refusal> refusal = serverEtiquette().refusal(serverKey_)) {
         running_ = false;
-        log(QStringLiteral("   not asking %1: it refused this client earlier (%2); it is not asked again "
+        logReason(QStringLiteral("   not asking %1: it refused this client earlier (%2); it is not asked again "
                            "before %3 UTC")
                 .arg(address_.toString(), refusal->why,
                     refusal->until.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
@@ -184,7 +184,7 @@ void NtpClient::handleReply(const QByteArray &bytes, std::int64_t receivedNs)
 {
     const auto refuse = [this](const QString &why) {
         if (++refusals_ <= RefusalLinesInFull)
-            log(QStringLiteral("      reply refused: ") + why);
+            logReason(QStringLiteral("      reply refused: ") + why);
     };
     // A server that asks to be left alone is heeded even when it answers a query given up already.
     if (lapsed_) {
@@ -249,7 +249,7 @@ void NtpClient::replyTimedOut()
 {
     if (!waiting_)
         return;
-    log(QStringLiteral("      reply %1: none within %2").arg(waiting_->number).arg(secondsText(limitMs_)));
+    logReason(QStringLiteral("      reply %1: none within %2").arg(waiting_->number).arg(secondsText(limitMs_)));
     lapsed_ = waiting_;
     waiting_.reset();
     replyLimit_->stop();
@@ -260,7 +260,7 @@ void NtpClient::socketFailed()
 {
     if (!running_)
         return;
-    log(syncLog::ErrorPrefix + socket_->errorString());
+    logReason(syncLog::ErrorPrefix + socket_->errorString());
     waiting_.reset();
     finish();
 }
@@ -300,7 +300,7 @@ void NtpClient::finish()
         earliestEnd = std::min(earliestEnd, n.sample.offsetNs + n.sample.delayNs / 2);
     }
     if (latestStart - earliestEnd > std::int64_t {AgreementMarginMs} * 1'000'000) {
-        log(QStringLiteral("   the replies disagree: offsets from %1 to %2 ms, a spread of %3 ms, more than "
+        logReason(QStringLiteral("   the replies disagree: offsets from %1 to %2 ms, a spread of %3 ms, more than "
                            "their round trips and a %4 ms margin allow")
                 .arg(msText(lowest, true), msText(highest, true), msText(highest - lowest, false))
                 .arg(AgreementMarginMs));
@@ -329,7 +329,7 @@ void NtpClient::finish()
     }
     // One reply may be wrong without anything showing it; two that agree are needed to move the clock.
     if (replies < MinimumRepliesForAStep) {
-        log(QStringLiteral("   only %1 valid reply: the clock is stepped only when at least %2 replies agree")
+        logReason(QStringLiteral("   only %1 valid reply: the clock is stepped only when at least %2 replies agree")
                 .arg(replies)
                 .arg(MinimumRepliesForAStep));
         log(QStringLiteral("Too few replies. ") + syncLog::NotSynchronised);

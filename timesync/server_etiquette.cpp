@@ -3,22 +3,9 @@
 #include "user_settings.h"
 #include "wall_clock.h"
 
-#include <QElapsedTimer>
 #include <QUrl>
 
 #include <algorithm>
-
-namespace {
-
-qint64 monotonicMs()
-{
-    static QElapsedTimer sinceStart;
-    if (!sinceStart.isValid())
-        sinceStart.start();
-    return sinceStart.elapsed();
-}
-
-} // namespace
 
 ServerEtiquette::ServerEtiquette(Clock clock, bool remembers)
     : clock_(clock ? std::move(clock) : Clock(monotonicMs))

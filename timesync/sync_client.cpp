@@ -78,6 +78,12 @@ void SyncClient::log(const QString &line)
     emit lineLogged(line);
 }
 
+void SyncClient::logReason(const QString &line)
+{
+    log(line);
+    emit reasonLogged(line);
+}
+
 void SyncClient::setClock(const ClockStep &step)
 {
     const int exchange = exchange_;
@@ -100,6 +106,10 @@ void SyncClient::setClock(const ClockStep &step)
                 changeClock(step);
             else
                 settle(StepLimit::RefusedLine);
+        },
+        [this, exchange](const QString &line) {
+            if (exchange == exchange_)
+                logReason(line);
         });
 }
 
@@ -114,7 +124,7 @@ void SyncClient::changeClock(const ClockStep &step)
     const Moment now = Moment::now();
     const std::int64_t moved = now.distanceNs - step.measured.distanceNs;
     if (moved > ClockChangedAfterNs || moved < -ClockChangedAfterNs) {
-        log(ClockChangedLine);
+        logReason(ClockChangedLine);
         settle(StepLimit::RefusedLine);
         return;
     }
@@ -137,7 +147,7 @@ void SyncClient::changeClock(const ClockStep &step)
                 emit successLogged();
                 return;
             }
-            log(syncLog::NotSetPrefix + result.reason);
+            logReason(syncLog::NotSetPrefix + result.reason);
             if (!note.isEmpty())
                 log(note);
             settle(QStringLiteral("SetSystemTime failed. ") + syncLog::NotSynchronized);

@@ -52,6 +52,10 @@ signals:
     // The clock has been set; it is now right to within errorBoundNs. A precise setting (NTP's)
     // starts the drift afresh; a coarse one (to the second) tells nothing of it.
     void clockSet(std::int64_t errorBoundNs, bool precise);
+    // The line just logged says why the exchange may end without setting the clock: a refused
+    // reply, a step the limit stopped, the setter's refusal. A display with room for little shows it
+    // beside the last line.
+    void reasonLogged(const QString &line);
     // The success line has just been logged; the log scrolls it to the top.
     void successLogged();
 
@@ -92,6 +96,8 @@ protected:
     // The port the operator named with the server, if any.
     [[nodiscard]] std::optional<quint16> namedPort() const { return port_; }
     void log(const QString &line);
+    // Logs a line that says why the clock may not be set (see reasonLogged).
+    void logReason(const QString &line);
     // Sets the clock as the step says once the step limit allows it, and logs how that went.
     void setClock(const ClockStep &step);
 

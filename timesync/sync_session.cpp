@@ -52,6 +52,7 @@ SyncSession::SyncSession(QObject *parent)
         connect(client, &SyncClient::clockSet, health_, [this](std::int64_t boundNs, bool precise) {
             health_->stepped(wallClock().now(), boundNs, precise);
         });
+        connect(client, &SyncClient::reasonLogged, this, [this](const QString &line) { reason_ = line; });
     }
 }
 
@@ -149,10 +150,24 @@ QString SyncSession::outcomeLine() const
     return lines_.at(at);
 }
 
+QString SyncSession::failureReason() const
+{
+    if (reason_.isEmpty() || syncLog::outcomeOf(lastLine()) != syncLog::Outcome::Failure)
+        return {};
+    return reason_ == outcomeLine() ? QString() : reason_;
+}
+
 void SyncSession::clearLog()
 {
     lines_.clear();
+    reason_.clear();
     emit logCleared();
+}
+
+void SyncSession::addReason(const QString &line)
+{
+    addLine(line);
+    reason_ = line;
 }
 
 void SyncSession::addLine(const QString &line)

@@ -39,6 +39,8 @@ private slots:
                                                << ClockHealth::Sign::Fair;
         QTest::newRow("700 ms, good to 100 ms") << qint64(-700'000) << qint64(100'000) << qint64(60)
                                                 << ClockHealth::Sign::Poor;
+        // The clock was set back after the measurement.
+        QTest::newRow("an hour from now") << qint64(600'000) << qint64(0) << qint64(-3600) << ClockHealth::Sign::Poor;
     }
     void signFollowsTheLastOffset()
     {
@@ -71,6 +73,27 @@ private slots:
         // A measurement to the second tells nothing of the drift.
         health.checked(1000 * Ms, Noon.addSecs(120 + 60 * 60), 1000 * Ms);
         QCOMPARE(health.driftMsPerHour().value_or(0), 20.0);
+    }
+
+    void summarySaysWhenTheOffsetWasMeasured_data()
+    {
+        QTest::addColumn<qint64>("ageSecs");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a minute ago") << qint64(60)
+                                      << "Last offset +1.0 ms (the clock was behind), measured 2026-12-13 12:00 UTC";
+        QTest::newRow("older than 24 h")
+            << qint64(24 * 3600 + 1)
+            << "Last offset +1.0 ms (the clock was behind), measured 2026-12-13 12:00 UTC, too long ago to go by";
+        QTest::newRow("clock set back since") << qint64(-7200)
+                                              << "Last offset +1.0 ms (the clock was behind), measured just now";
+    }
+    void summarySaysWhenTheOffsetWasMeasured()
+    {
+        QFETCH(qint64, ageSecs);
+        CoreTestEnvironment env;
+        ClockHealth health;
+        health.checked(1 * Ms, Noon);
+        QTEST(health.summary(Noon.addSecs(ageSecs), std::nullopt, std::nullopt), "line");
     }
 
     // The drift needs two checks 10 minutes apart with no step between, and survives a restart.
