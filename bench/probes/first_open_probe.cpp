@@ -24,6 +24,8 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace {
 
