@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accessibility.h"
 #include "auto_sync.h"
 #include "clock_display.h"
 #include "forms.h"
@@ -14,6 +15,7 @@ class QPushButton;
 class WallClockTimer;
 class QTimer;
 class ClickableLabel;
+class ClockBox;
 
 // The start-up window and hub: the clock, the sync panel, the call-sign search, the links and the
 // buttons that open every other window. Closing it ends the program.
@@ -75,8 +77,8 @@ private:
     ClickableLabel *Image3 = nullptr;
     QLabel *Image1 = nullptr;
     QLabel *Image2 = nullptr;
-    QLineEdit *txtLocalTime = nullptr;
-    QLineEdit *txtUTCTime = nullptr;
+    ClockBox *txtLocalTime = nullptr;
+    ClockBox *txtUTCTime = nullptr;
     QLineEdit *Text1 = nullptr;
     QCheckBox *check1 = nullptr;
     QCheckBox *preciseCheckBox = nullptr;
@@ -113,8 +115,10 @@ private:
     void describeControls();
     [[nodiscard]] QList<QWidget *> syncPanelControls() const;
     void setSyncPanelReachable(bool reachable);
-    void tellSyncOutcome(const QString &line);
-    bool syncOutcomeTold_ = false;
+    void nameSearchEngine();
+    // One outcome per exchange: the clock set, a check's result, or the first line that says why
+    // the exchange failed.
+    accessibility::OnceTeller syncOutcome_ {this};
 
     const ClockFormat clockFormat_;
     AutoSync autoSync_;

@@ -301,7 +301,6 @@ void BeaconMonitor::endHold()
 
 void BeaconMonitor::Command3_Click()
 {
-    accessibility::parkFocus(this);
     Timer3->start();
     Label5->show();
     syncSession().start();
@@ -346,11 +345,11 @@ void BeaconMonitor::Label9_Click()
 void BeaconMonitor::chooseBand(int index)
 {
     const Band &band = bands().at(index);
-    accessibility::parkFocus(this);
     Label8->show();
     Label2->hide();
     Timer2->stop();
     stop_blinky();
+    propagationMap_->clearBeacon();
     Label2->setText(band.status);
     Label4->setText(band.tuningHint);
     rig_->bandChosen(index);

@@ -65,4 +65,5 @@ private:
     int band_ = -1; // the band last chosen or tuned to
     int followed_ = -1;
     bool closing_ = false;
+    bool browsing_ = false; // the follow list's choice moves by key, closed: nothing is followed
 };

@@ -90,6 +90,12 @@ fault "marking the due beacon" beacons/beacon_monitor_form.cpp \
     'const QString dueCall = markedCall_;' \
     'beaconmonitortest|propagationmaptest'
 
+# The beacon on the air is told by its label's text, not its call sign (RR90 for RR9O).
+fault "beacon told by its label" beacons/beacon_monitor_accessibility.cpp \
+    '.arg(beacon.callSign, beacon.tooltip)' \
+    '.arg(beacon.caption, beacon.tooltip)' \
+    'windowaccessibilitytest'
+
 full=false
 wanted=()
 for argument in "$@"; do

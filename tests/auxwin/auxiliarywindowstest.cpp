@@ -64,8 +64,9 @@ private slots:
         QVERIFY(Forms::instance().isLoaded(CreditsWindow::Name));
         QVERIFY(calls().isEmpty()); // the main window keeps its state
         QVERIFY(!main_->isMinimized());
-        // No control keeps the focus, and never the hidden "Synchronize Time": each window holds it.
-        QCOMPARE(main_->focusWidget(), main_);
+        // The button that opened the box keeps the focus, never the hidden "Synchronize Time"; the
+        // box holds its own.
+        QCOMPARE(main_->focusWidget(), mainButton("Command8"));
         QCOMPARE(credits->focusWidget(), credits);
 
         QVERIFY(credits->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -162,7 +163,7 @@ private slots:
         QVERIFY(map && map->isVisible());
         QCOMPARE(calls(), QStringList(QStringLiteral("minimise")));
         QVERIFY(main_->isMinimized());
-        QCOMPARE(main_->focusWidget(), main_);
+        QCOMPARE(main_->focusWidget(), main_->findChild<QPushButton *>(button));
 
         QCOMPARE(map->windowTitle(), caption);
         QCOMPARE(map->size(), client);

@@ -102,8 +102,8 @@ private slots:
         QCOMPARE(calls(), QStringList({QStringLiteral("start ") + expected, QStringLiteral("minimise")}));
         QVERIFY(QFileInfo(expected).isAbsolute());
         QVERIFY(main_->isMinimized());
-        // No control keeps the focus: the window holds it.
-        QCOMPARE(main_->focusWidget(), main_);
+        // The button that acted keeps the focus.
+        QCOMPARE(main_->focusWidget(), main_->findChild<QPushButton *>(QStringLiteral("Command10")));
     }
 };
 
