@@ -287,7 +287,12 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new ChoiceAccessible(button);
     if (className == QLatin1String("QFrame"))
         return new GroupAccessible(widget);
-    if (className == QLatin1String("FormWindow") && widget->isWindow())
+    // A plain widget as a window of its own (every window of the program, Locatron's too); popups
+    // and tooltips stay Qt's.
+    if ((className == QLatin1String("FormWindow") || className == QLatin1String("QWidget"))
+        && widget->isWindow()
+        && (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog
+            || widget->windowType() == Qt::Tool))
         return new TopLevelAccessible(widget);
     return nullptr;
 }

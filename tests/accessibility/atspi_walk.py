@@ -4,7 +4,7 @@
 chain and listens to the events a screen reader speaks from (focus, text and caret, names, checked
 states, announcements and notifications shown). No speech synthesiser is involved.
 
-Usage: atspi_walk.py PROGRAM
+Usage: atspi_walk.py PROGRAM [LOCATRON]
 """
 
 import os
@@ -156,6 +156,7 @@ def rfc868_server():
 
 def main():
     program = os.path.abspath(sys.argv[1])
+    locatron_program = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
     scratch = tempfile.mkdtemp(prefix="sparvane-atspi-")
     env, processes = start_environment(scratch)
     # pyatspi finds the accessibility bus through the session bus and the display it is given.
@@ -171,6 +172,15 @@ def main():
     # No system bus: whatever a stray key might start, the program cannot reach the clock setter.
     program_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        QT_ACCESSIBILITY="1", DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/system_bus_socket")
+    # The program runs from a copy with its schedule files, so that the log book it writes beside
+    # itself is the test's own.
+    folder = os.path.join(scratch, "bin")
+    os.mkdir(folder)
+    shutil.copy(program, folder)
+    for name in os.listdir(os.path.dirname(program)):
+        if name.endswith(".txt"):
+            shutil.copy(os.path.join(os.path.dirname(program), name), folder)
+    program = os.path.join(folder, os.path.basename(program))
     sparvane = None
     try:
         import pyatspi
@@ -465,7 +475,7 @@ def main():
                         check(wait_for(lambda: port.getState().contains(pyatspi.STATE_FOCUSED), timeout=2),
                               "the port field does not take the focus")
                         del heard[:]
-                        press_key(RETURN, settle=1.0): OK
+                        press_key(RETURN, settle=1.0)  # OK
                         errors = [t for t in told() if t.startswith("Enter rigctld's address")]
                         check(len(errors) == 1, "the port's error was told as %r" % told())
                         node = focused()
@@ -490,6 +500,32 @@ def main():
             press_key(ESCAPE)
             check(wait_for(lambda: window("NCDXF/IARU") is None, timeout=5), "Escape did not close the monitor")
 
+        # The Log Book: a window; its call-sign list, closed, says the station each arrow key brings.
+        by_name(main_window, "Log Book").queryAction().doAction(0)
+        log_book = wait_for(lambda: window("Log Book"), timeout=5)
+        if check(log_book is not None, "the Log Book did not open"):
+            check(log_book.getRole() in top_roles, "the Log Book is a %s" % log_book.getRoleName())
+            check_tree(log_book, "Log Book")
+            new_call = next((n for n in descendants(log_book) if n.name == "New call sign"
+                             and n.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)), None)
+            add = by_name(log_book, "Add")
+            if check(new_call is not None and add is not None, "the Log Book has no 'New call sign' or 'Add'"):
+                for call in ("K1ABC", "W1AW"):
+                    new_call.queryEditableText().setTextContents(call)
+                    add.queryAction().doAction(0)
+                    pump(0.5)
+            calls = next((n for n in descendants(log_book) if n.getRole() == pyatspi.ROLE_COMBO_BOX), None)
+            if check(calls is not None, "the Log Book has no call-sign list"):
+                box = extents(log_book)
+                registry.generateMouseEvent(box.x + 5, box.y + box.height - 5, "b1c")
+                pump(0.3)
+                shown = calls.queryText().getText(0, -1)
+                values = values_sent(calls, UP if shown == "W1AW" else DOWN, "the call-sign list")
+                check(values == ["K1ABC" if shown == "W1AW" else "W1AW"],
+                      "an arrow key in the call-sign list (showing %r) sent %r" % (shown, values))
+            press_key(ESCAPE, settle=0.5)
+            check(wait_for(lambda: window("Log Book") is None, timeout=5), "Escape did not close the Log Book")
+
         # The credits box is a dialog that says its text; the maps are windows that say what they show.
         for opener, title, described in (("About Sparvane", "About Sparvane", "Sparvane UTC Clock"),
                                          ("T, Texas Map", "Texas Map", "Texas"),
@@ -509,6 +545,26 @@ def main():
                 pump(0.3)
                 press_key(ESCAPE)
                 check(wait_for(lambda: window(title) is None, timeout=5), "Escape did not close %r" % title)
+
+        # Locatron, a program of its own: its window is a window that says its name.
+        if locatron_program:
+            locatron = subprocess.Popen([locatron_program], env=program_env, cwd=scratch)
+            try:
+                def locatron_app():
+                    desktop = registry.getDesktop(0)
+                    return next((desktop.getChildAtIndex(i) for i in range(desktop.childCount)
+                                 if desktop.getChildAtIndex(i) is not None
+                                 and desktop.getChildAtIndex(i).name.lower() == "locatron"), None)
+                located = wait_for(locatron_app)
+                if check(located is not None, "Locatron never appeared on the accessibility bus"):
+                    top = wait_for(lambda: located.getChildAtIndex(0) if located.childCount else None)
+                    check(top is not None and top.getRole() in top_roles and top.name.startswith("Locatron"),
+                          "Locatron's window is %r" % ((top.getRoleName(), top.name) if top else None,))
+                    if top is not None:
+                        check_tree(top, "Locatron")
+            finally:
+                locatron.terminate()
+                locatron.wait(timeout=10)
     finally:
         time_server.close()
         if sparvane is not None:

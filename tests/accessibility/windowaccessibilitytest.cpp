@@ -788,6 +788,12 @@ void WindowAccessibilityTest::syncOutcomeIsToldOncePerExchange()
     session.addLine(SyncSession::SuccessLine);
     QCOMPARE(announcements.last(), QStringLiteral("clock set"));
     QCOMPARE(announcements.size(), 2);
+
+    // A check takes seconds: its start is told at once (against a port where nothing answers).
+    control<QComboBox>(main_, "Combo1")->setEditText(QStringLiteral("127.0.0.1:1"));
+    control<QPushButton>(main_, "checkButton")->click();
+    QCOMPARE(announcements.last(), QStringLiteral("checking the clock…"));
+    session.stop();
 }
 
 QTEST_MAIN(WindowAccessibilityTest)
