@@ -263,12 +263,14 @@ void MonitorRig::showStatus(const QString &rigText)
         const QString following = QStringLiteral("following %1").arg(beacons().at(followed_).caption);
         text = text.isEmpty() ? following : text + QStringLiteral(", ") + following;
     }
-    const bool changed = text != statusLabel->text();
     statusLabel->setText(text);
     statusLabel->setVisible(!text.isEmpty());
-    // A new state of the rig is told once; the same again (the next slot tuned as well) is not.
-    if (changed && !text.isEmpty())
+    // A new state of the rig is told once; the same again (the next slot tuned as well, or the
+    // line cleared while the rig is asked again) is not.
+    if (!text.isEmpty() && text != toldStatus_) {
+        toldStatus_ = text;
         accessibility::announce(monitor_, text);
+    }
 }
 
 void MonitorRig::placeMark()

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace accessibility {
@@ -24,6 +25,7 @@ constexpr char AnnouncementKey[] = "sparvaneAnnouncement";
 constexpr char DialogKey[] = "sparvaneDialog";
 constexpr char ValueKey[] = "sparvaneValue";
 const QString NotificationName = QStringLiteral("announcer");
+constexpr int NotificationLifeMs = 10000;
 
 // A plain frame only groups the controls it holds. Qt calls it a border, which AT-SPI turns into a
 // frame, the role of a top-level window, and Orca then ignores the focus inside it.
@@ -400,28 +402,18 @@ void announce(QWidget *window, const QString &text)
     // Only the window the operator works in speaks: anything else would cut into what they do there.
     if (!top->isActiveWindow())
         return;
-    auto *notification = top->findChild<QWidget *>(NotificationName, Qt::FindDirectChildrenOnly);
-    if (!notification) {
-        // Nothing to draw: it has no size, takes no clicks and no focus.
-        notification = new QWidget(top);
-        notification->setObjectName(NotificationName);
-        notification->setProperty(NotificationKey, true);
-        notification->setGeometry(0, 0, 0, 0);
-        notification->setFocusPolicy(Qt::NoFocus);
-        notification->setAttribute(Qt::WA_TransparentForMouseEvents);
-        notification->hide();
-        forgetInterface(notification);
-    }
+    // A notification of its own for each text: a screen reader reads the name when it gets to the
+    // event, and two texts told at once must not both read as the second. Nothing to draw: it has
+    // no size, takes no clicks and no focus, and goes a while after it is shown.
+    auto *notification = new QWidget(top);
+    notification->setObjectName(NotificationName);
+    notification->setProperty(NotificationKey, true);
     notification->setProperty(AnnouncementKey, text);
-    QAccessibleEvent nameChanged(notification, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&nameChanged);
-    // Shown once per text: the first time by showing it, which says so by itself.
-    if (notification->isHidden()) {
-        notification->show();
-    } else {
-        QAccessibleEvent shown(notification, QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&shown);
-    }
+    notification->setGeometry(0, 0, 0, 0);
+    notification->setFocusPolicy(Qt::NoFocus);
+    notification->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notification->show();
+    QTimer::singleShot(NotificationLifeMs, notification, &QObject::deleteLater);
     emit Announcements::instance().told(top, text);
 }
 
@@ -441,9 +433,9 @@ Announcements &Announcements::instance()
 
 QString lastAnnouncement(const QWidget *window)
 {
-    const auto *notification
-        = window->window()->findChild<QWidget *>(NotificationName, Qt::FindDirectChildrenOnly);
-    return notification ? notification->property(AnnouncementKey).toString() : QString();
+    const auto notifications
+        = window->window()->findChildren<QWidget *>(NotificationName, Qt::FindDirectChildrenOnly);
+    return notifications.isEmpty() ? QString() : notifications.last()->property(AnnouncementKey).toString();
 }
 
 } // namespace accessibility

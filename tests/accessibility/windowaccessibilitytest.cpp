@@ -1,4 +1,5 @@
 #include "accessibility.h"
+#include "auto_sync.h"
 #include "auxiliary_windows.h"
 #include "beacon_monitor_form.h"
 #include "clickable_label.h"
@@ -129,8 +130,9 @@ void WindowAccessibilityTest::initTestCase()
     connect(&accessibility::Announcements::instance(), &accessibility::Announcements::told, this,
         [](QWidget *window, const QString &text) {
             // What a screen reader would find on the window's notification.
-            QWidget *notification = window->findChild<QWidget *>(QStringLiteral("announcer"));
-            QVERIFY(notification);
+            const auto notifications = window->findChildren<QWidget *>(QStringLiteral("announcer"));
+            QVERIFY(!notifications.isEmpty());
+            QWidget *notification = notifications.last();
             QAccessibleInterface *iface = accessibleOf(notification);
             QCOMPARE(iface->role(), QAccessible::Notification);
             QCOMPARE(iface->text(QAccessible::Name), text);
@@ -419,8 +421,9 @@ void WindowAccessibilityTest::actionsLeaveTheFocusOnTheControlThatActed()
 
     // The daily sync starts in the background while the operator types: the focus stays put.
     control<QComboBox>(main_, "Combo1")->setEditText(QStringLiteral("127.0.0.1:1"));
-    for (int tick = 0; tick < 43200; ++tick)
-        fire(main_, "Timer2");
+    auto *daily = main_->findChild<AutoSync *>();
+    QVERIFY(daily);
+    QVERIFY(QMetaObject::invokeMethod(daily, "due", Qt::DirectConnection));
     QVERIFY(syncSession().busy() || !syncSession().lines().isEmpty());
     QCOMPARE(main_->focusWidget(), callSign);
     QTest::keyClicks(callSign, QStringLiteral("/P"));
