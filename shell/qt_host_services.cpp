@@ -57,6 +57,12 @@ void QtHostServices::askOperator(const QString &question, QObject *receiver, std
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::finished, receiver,
         [answer = std::move(answer)](int result) { answer(result == QMessageBox::Yes); });
+    // A question nobody waits for any longer (its exchange was dropped) goes from the screen; its
+    // Yes would do nothing.
+    QObject::connect(receiver, &QObject::destroyed, box, [box] {
+        QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
+        box->close();
+    });
     box->open();
 }
 

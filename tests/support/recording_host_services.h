@@ -31,6 +31,8 @@ public:
     // waits for answerOperator().
     void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer) override;
     bool answerOperator(bool yes);
+    // True while a question waits for its answer and whoever asked it still listens.
+    [[nodiscard]] bool questionOpen() const { return waitingAnswer_ && questionReceiver_; }
 
     // Answers the change that waits (with deferClockAnswers); false when none waits.
     bool answerClockChange(const ClockChangeResult &result);
