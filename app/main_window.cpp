@@ -282,7 +282,8 @@ void MainWindow::Command13_Click()
 void MainWindow::Command3_Click()
 {
     accessibility::parkFocus(this);
-    if (Text1->text().isEmpty()) {
+    // Spaces alone are no call sign; otherwise the text goes as typed.
+    if (Text1->text().trimmed().isEmpty()) {
         host().messageBox(QStringLiteral("You must enter a call sign...\r\nPress OK to continue."), QString(),
             HostServices::MessageIcon::Information);
         Text1->setFocus();

@@ -16,6 +16,7 @@ class HostServices
 public:
     enum class MessageIcon { None, Information };
     enum class MainWindowState { Normal, Minimised };
+    enum class SaveAnswer { Save, Discard, Cancel };
 
     virtual ~HostServices() = default;
 
@@ -38,6 +39,11 @@ public:
     // being the default, and never blocks: the answer reaches `answer` later, on the UI thread, and
     // never once `receiver` is gone. With nobody to ask, as here, the answer is No at once.
     virtual void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer);
+    // Asks whether changes the operator typed are to be saved before they would be lost: Save,
+    // Discard or Cancel, Save being the default and Escape cancelling. It never blocks, and the
+    // answer comes as askOperator's does. With nobody to ask the answer is Cancel: nothing is lost.
+    virtual void askToSave(
+        const QString &question, QObject *receiver, std::function<void(SaveAnswer)> answer);
 };
 
 // The services in use: those installed with setHost, or else the default ones. Tests install a recorder.

@@ -37,6 +37,11 @@ public:
     // Close reaction: runs on every close request (close box, system menu, CloseAll); never refuses.
     virtual void Form_QueryUnload() { }
 
+    // Asked before the operator's close request (close box, Alt+F4, Escape) goes ahead. A window
+    // holding work that would be lost answers false, asks the operator, and unloads itself once
+    // told to. The program's own unloading (CloseAll, Unload) does not ask.
+    [[nodiscard]] virtual bool readyToClose() { return true; }
+
     // Unloads this window, as its own "close" buttons do.
     void Unload();
 

@@ -1,5 +1,6 @@
 #include "qt_host_services.h"
 
+#include "accessibility.h"
 #include "forms.h"
 #include "platform_clock.h"
 
@@ -47,17 +48,48 @@ void QtHostServices::changeClock(const ClockChange &change, QObject *receiver, C
     changePlatformClock(change, receiver, std::move(done));
 }
 
+namespace {
+
+// A question box that does not block: the clock keeps ticking and the sockets keep running while it
+// is up. Asked for a window, it belongs to that window and holds it back until answered; a screen
+// reader hears the question as the box opens.
+QMessageBox *questionBox(const QString &question, QObject *receiver, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton escapeButton)
+{
+    auto *window = qobject_cast<QWidget *>(receiver);
+    auto *box = new QMessageBox(QMessageBox::Question,
+        window ? window->window()->windowTitle() : QCoreApplication::applicationName(), question, buttons,
+        window ? window->window() : nullptr);
+    if (box->windowTitle().isEmpty())
+        box->setWindowTitle(QCoreApplication::applicationName());
+    box->setDefaultButton(defaultButton);
+    box->setEscapeButton(escapeButton);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    accessibility::announce(box, question);
+    return box;
+}
+
+} // namespace
+
 void QtHostServices::askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer)
 {
-    // open(), not exec(): the clock keeps ticking and the sockets keep running while the box is up.
-    auto *box = new QMessageBox(QMessageBox::Question, QCoreApplication::applicationName(), question,
-        QMessageBox::Yes | QMessageBox::No);
-    box->setDefaultButton(QMessageBox::No);
-    box->setEscapeButton(QMessageBox::No);
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox *box = questionBox(question, receiver, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+        QMessageBox::No);
     QObject::connect(box, &QMessageBox::finished, receiver,
         [answer = std::move(answer)](int result) { answer(result == QMessageBox::Yes); });
-    box->open();
+}
+
+void QtHostServices::askToSave(
+    const QString &question, QObject *receiver, std::function<void(SaveAnswer)> answer)
+{
+    QMessageBox *box = questionBox(question, receiver,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save, QMessageBox::Cancel);
+    QObject::connect(box, &QMessageBox::finished, receiver, [answer = std::move(answer)](int result) {
+        answer(result == QMessageBox::Save          ? SaveAnswer::Save
+                : result == QMessageBox::Discard ? SaveAnswer::Discard
+                                                 : SaveAnswer::Cancel);
+    });
 }
 
 void useQtHostServicesByDefault()

@@ -13,6 +13,8 @@ public:
     void setMainWindowState(MainWindowState state) override;
     void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) override;
     void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer) override;
+    void askToSave(
+        const QString &question, QObject *receiver, std::function<void(SaveAnswer)> answer) override;
 };
 
 // Makes the Qt services the ones host() falls back on. The program and Locatron call it at start.

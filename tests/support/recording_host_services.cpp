@@ -100,3 +100,26 @@ bool RecordingHostServices::answerOperator(bool yes)
         answer(yes);
     return true;
 }
+
+void RecordingHostServices::askToSave(
+    const QString &question, QObject *receiver, std::function<void(SaveAnswer)> answer)
+{
+    calls << QStringLiteral("ask");
+    questions << question;
+    if (saveAnswer) {
+        answer(*saveAnswer);
+        return;
+    }
+    questionReceiver_ = receiver;
+    waitingSaveAnswer_ = std::move(answer);
+}
+
+bool RecordingHostServices::answerSaveQuestion(SaveAnswer choice)
+{
+    if (!waitingSaveAnswer_)
+        return false;
+    const auto answer = std::exchange(waitingSaveAnswer_, nullptr);
+    if (questionReceiver_)
+        answer(choice);
+    return true;
+}

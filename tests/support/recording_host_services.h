@@ -31,6 +31,10 @@ public:
     // waits for answerOperator().
     void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer) override;
     bool answerOperator(bool yes);
+    // Writes the question down as askOperator does and answers saveAnswer, or, when that is empty,
+    // waits for answerSaveQuestion().
+    void askToSave(const QString &question, QObject *receiver, std::function<void(SaveAnswer)> answer) override;
+    bool answerSaveQuestion(SaveAnswer choice);
 
     // Answers the change that waits (with deferClockAnswers); false when none waits.
     bool answerClockChange(const ClockChangeResult &result);
@@ -42,6 +46,7 @@ public:
     QString clockRefusal = QStringLiteral("not permitted");
     bool deferClockAnswers = false;
     std::optional<bool> operatorSays = false;
+    std::optional<SaveAnswer> saveAnswer = SaveAnswer::Cancel;
     QStringList questions;
     MessageIcon lastIcon = MessageIcon::None;
     // What a minimise or restore does besides being written down: nothing in widget-free tests; the
@@ -57,4 +62,5 @@ private:
     ClockChange waitingChange_;
     QPointer<QObject> questionReceiver_;
     std::function<void(bool)> waitingAnswer_;
+    std::function<void(SaveAnswer)> waitingSaveAnswer_;
 };
