@@ -20,10 +20,14 @@ public:
 
     virtual ~HostServices() = default;
 
-    // Hands a web page or "mailto:" address to the desktop's default handler. Failure is not reported.
-    virtual void openAddress(const QString &address) = 0;
-    // Starts a program by its full path, never searching the current folder or PATH. Failure is not reported.
-    virtual void startProgram(const QString &path) = 0;
+    // Hands a web page or "mailto:" address to the desktop's default handler. When the desktop
+    // cannot open it (no browser, no mail program), `failed` runs later, on the UI thread, and never
+    // once `receiver` is gone.
+    virtual void openAddress(const QString &address, QObject *receiver = nullptr, std::function<void()> failed = {}) = 0;
+    // Starts a program by its full path, never searching the current folder or PATH. `ended` runs
+    // later, on the UI thread, when the program has ended or could not be started, and never once
+    // `receiver` is gone.
+    virtual void startProgram(const QString &path, QObject *receiver = nullptr, std::function<void()> ended = {}) = 0;
     // Modal box with an OK button; an empty title shows the program's name.
     virtual void messageBox(const QString &text, const QString &title, MessageIcon icon) = 0;
     // The folder holding the executable, without a final separator.

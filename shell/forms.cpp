@@ -160,6 +160,11 @@ void Forms::discard(FormWindow *form)
             ++it;
     }
     form->hide();
+    if (form->restoresMainWindow_) {
+        const FormWindow *main = existing(formNames::Main);
+        if (main && main != form && !main->unloading_ && main->isMinimized())
+            host().setMainWindowState(HostServices::MainWindowState::Normal);
+    }
     form->returnFocusToOpener();
     form->deleteLater();
     if (wasLoaded && loaded().isEmpty())

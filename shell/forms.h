@@ -49,6 +49,8 @@ public:
     void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
     // The control that opened the window; it takes the focus back when the window goes.
     void setOpener(QWidget *opener) { opener_ = opener; }
+    // The main window was minimised for this one: it is restored when this one goes.
+    void setRestoresMainWindow(bool restores) { restoresMainWindow_ = restores; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -61,6 +63,7 @@ private:
 
     bool unloading_ = false;
     bool closesOnEscape_ = false;
+    bool restoresMainWindow_ = false;
     QPointer<QWidget> opener_;
 };
 

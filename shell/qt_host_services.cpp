@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "forms.h"
+#include "desktop_handoff.h"
 #include "platform_clock.h"
 
 #include <QCoreApplication>
@@ -12,18 +13,21 @@
 #include <QProcess>
 #include <QUrl>
 
-void QtHostServices::openAddress(const QString &address)
+void QtHostServices::openAddress(const QString &address, QObject *receiver, std::function<void()> failed)
 {
-    QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+    openWithDesktop(address, receiver, std::move(failed));
 }
 
-void QtHostServices::startProgram(const QString &path)
+void QtHostServices::startProgram(const QString &path, QObject *receiver, std::function<void()> ended)
 {
     // Only a file that really is there: startDetached would otherwise search PATH for a bare name.
     const QFileInfo info(path);
-    if (!info.isAbsolute() || !info.isFile() || !info.isExecutable())
-        return;
-    QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath());
+    qint64 pid = 0;
+    if (!info.isAbsolute() || !info.isFile() || !info.isExecutable()
+        || !QProcess::startDetached(info.absoluteFilePath(), {}, info.absolutePath(), &pid))
+        pid = 0;
+    if (receiver && ended)
+        watchProgram(pid, receiver, std::move(ended));
 }
 
 void QtHostServices::messageBox(const QString &text, const QString &title, MessageIcon icon)

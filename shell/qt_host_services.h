@@ -6,8 +6,8 @@
 class QtHostServices : public HostServices
 {
 public:
-    void openAddress(const QString &address) override;
-    void startProgram(const QString &path) override;
+    void openAddress(const QString &address, QObject *receiver = nullptr, std::function<void()> failed = {}) override;
+    void startProgram(const QString &path, QObject *receiver = nullptr, std::function<void()> ended = {}) override;
     void messageBox(const QString &text, const QString &title, MessageIcon icon) override;
     [[nodiscard]] QString applicationFolder() const override;
     void setMainWindowState(MainWindowState state) override;

@@ -2,14 +2,28 @@
 
 #include <utility>
 
-void RecordingHostServices::openAddress(const QString &address)
+void RecordingHostServices::openAddress(const QString &address, QObject *receiver, std::function<void()> failed)
 {
     calls << QStringLiteral("open ") + address;
+    if (!addressesOpen && receiver && failed)
+        failed();
 }
 
-void RecordingHostServices::startProgram(const QString &path)
+void RecordingHostServices::startProgram(const QString &path, QObject *receiver, std::function<void()> ended)
 {
     calls << QStringLiteral("start ") + path;
+    programReceiver_ = receiver;
+    programEnded_ = std::move(ended);
+}
+
+bool RecordingHostServices::endProgram()
+{
+    if (!programEnded_)
+        return false;
+    const auto ended = std::exchange(programEnded_, nullptr);
+    if (programReceiver_)
+        ended();
+    return true;
 }
 
 void RecordingHostServices::messageBox(const QString &text, const QString &title, MessageIcon icon)

@@ -20,8 +20,11 @@ public:
     {
     }
 
-    void openAddress(const QString &address) override;
-    void startProgram(const QString &path) override;
+    // An address opens unless addressesOpen is false; then `failed` runs at once.
+    void openAddress(const QString &address, QObject *receiver = nullptr, std::function<void()> failed = {}) override;
+    // The program "runs" until endProgram().
+    void startProgram(const QString &path, QObject *receiver = nullptr, std::function<void()> ended = {}) override;
+    bool endProgram();
     void messageBox(const QString &text, const QString &title, MessageIcon icon) override;
     [[nodiscard]] QString applicationFolder() const override { return folder_; }
     void setMainWindowState(MainWindowState state) override;
@@ -46,6 +49,7 @@ public:
     QString clockRefusal = QStringLiteral("not permitted");
     bool deferClockAnswers = false;
     std::optional<bool> operatorSays = false;
+    bool addressesOpen = true;
     std::optional<SaveAnswer> saveAnswer = SaveAnswer::Cancel;
     QStringList questions;
     MessageIcon lastIcon = MessageIcon::None;
@@ -63,4 +67,6 @@ private:
     QPointer<QObject> questionReceiver_;
     std::function<void(bool)> waitingAnswer_;
     std::function<void(SaveAnswer)> waitingSaveAnswer_;
+    QPointer<QObject> programReceiver_;
+    std::function<void()> programEnded_;
 };
