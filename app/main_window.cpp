@@ -59,10 +59,11 @@ MainWindow::MainWindow()
     Timer1 = new WallClockTimer(1000, 3, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &WallClockTimer::timeout, this, &MainWindow::Timer1_Timer);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(AutoSync::IntervalMs);
-    connect(Timer2, &QTimer::timeout, this, &MainWindow::Timer2_Timer);
+    // Nobody may be watching the automatic sync: the exchange never makes a large step.
+    autoSync_ = new AutoSync(this);
+    connect(autoSync_, &AutoSync::due, this, [this] { synchronise(SyncTrigger::Automatic); });
+    connect(autoSync_, &AutoSync::dueChanged, this, &MainWindow::showWhenAutoSyncIsDue);
+    check1->installEventFilter(this);
 
     // The log shows the program's one synchronisation, whoever started it. The newest line stays in
     // view, so an outcome is seen without scrolling; a success then scrolls its own line to the top.
@@ -80,6 +81,11 @@ MainWindow::MainWindow()
             List1->scrollToItem(List1->item(List1->count() - 1), QAbstractItemView::PositionAtTop);
     });
     connect(Combo1, &QComboBox::currentTextChanged, &session, &SyncSession::setServer);
+    connect(&session, &SyncSession::succeeded, autoSync_, [this] { autoSync_->succeeded(wallClock().now()); });
+    // The operator's own choices are remembered, and only those: a first start stores nothing.
+    connect(check1, &QCheckBox::clicked, this, [](bool on) { AutoSync::rememberOn(on); });
+    connect(Combo1, &QComboBox::activated, this, [this] { AutoSync::rememberServer(Combo1->currentText()); });
+    connect(Combo1->lineEdit(), &QLineEdit::textEdited, this, &AutoSync::rememberServer);
     preciseCheckBox->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
     connect(preciseCheckBox, &QCheckBox::clicked, this, &MainWindow::preciseCheckBoxClicked);
     connect(checkButton, &QPushButton::clicked, this, &MainWindow::checkClock);
@@ -123,8 +129,10 @@ void MainWindow::Form_Load()
     setSyncPanelReachable(false);
     Combo1->addItems(timeServers());
     Combo1->setCurrentIndex(0);
-    Combo1->setEditText(timeServers().at(ShownTimeServer));
-    check1->setChecked(true);
+    const QString server = AutoSync::rememberedServer();
+    Combo1->setEditText(server.isEmpty() ? timeServers().at(ShownTimeServer) : server);
+    autoSync_->begin(wallClock().now());
+    check1->setChecked(AutoSync::rememberedOn());
     Timer1->start();
 }
 
@@ -172,24 +180,23 @@ void MainWindow::preciseCheckBoxClicked()
         preciseCheckBox->isChecked() ? SyncSession::Protocol::Ntp : SyncSession::Protocol::Time);
 }
 
-void MainWindow::Timer2_Timer()
-{
-    // Nobody may be watching: the exchange never makes a large step.
-    if (autoSync_.tick(check1->isChecked()))
-        synchronise(SyncTrigger::Automatic);
-}
-
-int MainWindow::syncTicks() const
-{
-    return autoSync_.ticks();
-}
-
 void MainWindow::check1_Click()
 {
-    if (!check1->isChecked())
-        Timer2->stop();
-    if (check1->isChecked())
-        Timer2->start();
+    autoSync_->setOn(check1->isChecked());
+}
+
+void MainWindow::showWhenAutoSyncIsDue()
+{
+    QString tip = QStringLiteral("Sync clock every 24 hrs.");
+    if (autoSync_->isOn()) {
+        const QDateTime due = wallClock().now().addMSecs(autoSync_->msUntilDue()).toLocalTime();
+        tip += QStringLiteral("\nNext automatic sync: ")
+            + clockFormat_.locale.toString(due.date(), clockFormat_.shortDate) + QLatin1Char(' ')
+            + clockFormat_.locale.toString(due.time(), QLocale::ShortFormat);
+    } else {
+        tip += QStringLiteral("\nAutomatic sync is off.");
+    }
+    check1->setToolTip(tip);
 }
 
 void MainWindow::Image3_Click()
@@ -362,6 +369,9 @@ void MainWindow::Command10_Click()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // The due time is read from the PC clock when the tooltip shows, in case that clock moved.
+    if (watched == check1 && event->type() == QEvent::ToolTip)
+        showWhenAutoSyncIsDue();
     if (watched == Text1) {
         if (event->type() == QEvent::KeyPress) {
             const auto key = static_cast<QKeyEvent *>(event)->key();

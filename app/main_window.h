@@ -12,7 +12,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class WallClockTimer;
-class QTimer;
 class ClickableLabel;
 
 // The start-up window and hub: the clock, the sync panel, the call-sign search, the links and the
@@ -31,16 +30,15 @@ public:
     // Closes every window, the main window last, as "Exit" does.
     void CloseAll();
 
-    // The 2 s ticks counted so far towards the daily automatic sync.
-    [[nodiscard]] int syncTicks() const;
+    // The daily automatic sync.
+    [[nodiscard]] AutoSync &autoSync() { return *autoSync_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The timer ticks: the clock, and the count towards the daily sync.
+    // The clock's tick.
     void Timer1_Timer();
-    void Timer2_Timer();
 
     // Click handlers.
     void Command5_Click();
@@ -100,7 +98,6 @@ private:
     QPushButton *Command12 = nullptr;
     QPushButton *Command13 = nullptr;
     WallClockTimer *Timer1 = nullptr;
-    QTimer *Timer2 = nullptr;
 
     void buildBackground();
     void buildClockArea();
@@ -121,7 +118,9 @@ private:
     bool syncOutcomeTold_ = false;
 
     const ClockFormat clockFormat_;
-    AutoSync autoSync_;
+    AutoSync *autoSync_ = nullptr;
+    // The check box's tooltip, with when the next automatic sync is due.
+    void showWhenAutoSyncIsDue();
 };
 
 // The global instance of the main window.

@@ -81,6 +81,7 @@ BeaconMonitor::BeaconMonitor()
     buildBandArea();
     buildHiddenControls();
     rig_ = new MonitorRig(this);
+    connect(rig_, &MonitorRig::bandShown, this, &BeaconMonitor::showBand);
     describeControls();
 
     Timer1 = new WallClockTimer(500, ScheduleCheckLagMs, this);
@@ -257,30 +258,34 @@ void BeaconMonitor::Timer2_Timer()
 
 void BeaconMonitor::Timer1_Timer()
 {
-    if (tracker_->check(wallClock().now())) {
-        const bool sameBeacon = !markedCall_.isEmpty() && markedCall_ == tracker_->dueCall();
-        Label2->show();
-        Label8->hide();
-        Label3->setText(tracker_->dueCall());
-        stop_blinky();
-        // The marking keeps its own half-second phase: restarting it from here would push it to the
-        // next half second whenever this check runs late. A new beacon is marked at once instead; the
-        // beacon that was marked already stays idle for one marking tick, so its new transmission
-        // shows as the mark going out and coming back.
-        if (!Timer2->isActive())
-            Timer2->start();
-        if (sameBeacon)
-            skipMarking_ = true;
-        else
-            Timer2_Timer();
-        tellOnAir();
-    }
+    if (tracker_->check(wallClock().now()))
+        showDueBeacon();
 
     Label1->setText(clockTexts(wallClock().now(), clockFormat_).utc);
     if (!tracker_->isHolding() && syncSession().endedInSuccess()) {
         Timer3->stop();
         pause(syncHoldSeconds_);
     }
+}
+
+void BeaconMonitor::showDueBeacon()
+{
+    const bool sameBeacon = !markedCall_.isEmpty() && markedCall_ == tracker_->dueCall();
+    Label2->show();
+    Label8->hide();
+    Label3->setText(tracker_->dueCall());
+    stop_blinky();
+    // The marking keeps its own half-second phase: restarting it from here would push it to the
+    // next half second whenever this check runs late. A new beacon is marked at once instead; the
+    // beacon that was marked already stays idle for one marking tick, so its new transmission
+    // shows as the mark going out and coming back.
+    if (!Timer2->isActive())
+        Timer2->start();
+    if (sameBeacon)
+        skipMarking_ = true;
+    else
+        Timer2_Timer();
+    tellOnAir();
 }
 
 void BeaconMonitor::pause(double seconds)
@@ -309,30 +314,45 @@ void BeaconMonitor::Command3_Click()
 
 void BeaconMonitor::Timer3_Timer()
 {
-    showSyncLine(syncSession().outcomeLine());
+    const SyncSession &session = syncSession();
+    showSyncLines({session.failureReason(), session.outcomeLine()});
 }
 
-void BeaconMonitor::showSyncLine(const QString &line)
+void BeaconMonitor::showSyncLines(const QStringList &lines)
 {
     // The log indents its lines; on their own here the indent is only lost room.
-    const QString text = line.trimmed();
+    QStringList shown;
+    for (const QString &line : lines)
+        if (!line.trimmed().isEmpty())
+            shown << line.trimmed();
+    const QString text = shown.join(QLatin1Char('\n'));
     if (text == Label5->text())
         return;
     Label5->setText(text);
-    // The label grows to the left to hold its line whole, up to the widest that the top of the map
+    // The label grows to the left to hold its lines whole, up to the widest that the top of the map
     // has room for; a longer line wraps there, left of "Time Sync." so that the button never hides it.
     const QRect designed = twipsRect(5610, 60, 2520, 210);
     const int widest = twips(5400);
     const int padding = 6;
-    const int oneLine = Label5->fontMetrics().horizontalAdvance(text) + padding;
-    if (oneLine <= widest) {
+    int longest = 0;
+    for (const QString &line : std::as_const(shown))
+        longest = qMax(longest, Label5->fontMetrics().horizontalAdvance(line) + padding);
+    // Below the first line lies "Time Sync.": more lines keep to the left of it.
+    const int right = Command3->geometry().left() - padding;
+    if (shown.size() > 1 && longest <= widest) {
         Label5->setWordWrap(false);
-        const int width = qMax(designed.width(), oneLine);
+        const int width = qMax(designed.width(), longest);
+        Label5->setGeometry(right - width, designed.top(), width,
+            qMax(designed.height(), int(shown.size()) * Label5->fontMetrics().lineSpacing()));
+        return;
+    }
+    if (longest <= widest) {
+        Label5->setWordWrap(false);
+        const int width = qMax(designed.width(), longest);
         Label5->setGeometry(designed.right() + 1 - width, designed.top(), width, designed.height());
         return;
     }
     Label5->setWordWrap(true);
-    const int right = Command3->geometry().left() - padding;
     Label5->setGeometry(right - widest, designed.top(), widest, designed.height());
     Label5->resize(widest, qMax(designed.height(), Label5->heightForWidth(widest)));
 }
@@ -345,15 +365,20 @@ void BeaconMonitor::Label9_Click()
 
 void BeaconMonitor::chooseBand(int index)
 {
-    const Band &band = bands().at(index);
     accessibility::parkFocus(this);
+    rig_->bandChosen(index);
+    showBand(index);
+}
+
+void BeaconMonitor::showBand(int index)
+{
+    const Band &band = bands().at(index);
     Label8->show();
     Label2->hide();
     Timer2->stop();
     stop_blinky();
     Label2->setText(band.status);
     Label4->setText(band.tuningHint);
-    rig_->bandChosen(index);
     for (qsizetype b = 0; b < bandChecks_.size(); ++b)
         bandChecks_.at(b)->setChecked(b == index);
     List1->clear();
@@ -372,6 +397,9 @@ void BeaconMonitor::chooseBand(int index)
     for (qsizetype b = 0; b < bandButtons_.size(); ++b)
         setButtonFace(bandButtons_.at(b), b == index ? Green : ButtonGrey);
     showChosenBand(index);
+    // The schedule says who is on the air already: no need to wait for the next slot.
+    if (tracker_->catchUp(wallClock().now()))
+        showDueBeacon();
 }
 
 void BeaconMonitor::Command2_Click()

@@ -102,9 +102,13 @@ private:
     void buildBandArea();
     void buildHiddenControls();
     void chooseBand(int band);
+    // Shows a band: its status, hint and schedule, its button, and the beacon on the air on it.
+    void showBand(int band);
+    // A beacon fell due (or was found on the air): the status line, the mark and the announcement.
+    void showDueBeacon();
     void endHold();
-    // Shows a line of the synchronisation in Label5, whole.
-    void showSyncLine(const QString &line);
+    // Shows lines of the synchronisation in Label5, whole, one under the other.
+    void showSyncLines(const QStringList &lines);
 
     // Names, Tab order and what a screen reader is told (beacon_monitor_accessibility.cpp).
     void describeControls();

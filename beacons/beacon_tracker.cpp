@@ -1,5 +1,7 @@
 #include "beacon_tracker.h"
 
+#include "beacon_table.h"
+
 #include <QTimer>
 
 BeaconTracker::BeaconTracker(QObject *parent)
@@ -42,6 +44,21 @@ bool BeaconTracker::check(const QDateTime &now)
     dueSecond_ = second;
     status_ = Status::Tracking;
     return true;
+}
+
+bool BeaconTracker::catchUp(const QDateTime &now)
+{
+    for (int back = 0; back < SlotSeconds; ++back) {
+        const QDateTime then = now.addSecs(-back);
+        const qsizetype due = dueItems_.value(dueTimeKey(then), -1);
+        if (due < 0 || due >= items_.size())
+            continue;
+        dueCall_ = itemCallSign(items_.at(due));
+        dueSecond_ = then.toSecsSinceEpoch();
+        status_ = Status::Tracking;
+        return true;
+    }
+    return false;
 }
 
 void BeaconTracker::hold(double seconds)

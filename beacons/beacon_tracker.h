@@ -34,6 +34,10 @@ public:
     // than the one already tracked (the same beacon may be due in two slots in a row), so the
     // marking must follow.
     bool check(const QDateTime &now);
+    // Right after a band choice: the beacon whose ten-second slot is under way at the given local
+    // time, found from the item that fell due in the last ten seconds, so it is marked without
+    // waiting for the next slot. True when there is one; the tracker then tracks it.
+    bool catchUp(const QDateTime &now);
 
     [[nodiscard]] Status status() const { return status_; }
     [[nodiscard]] int band() const { return band_; } // -1 before the first choice

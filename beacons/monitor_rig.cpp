@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 // Just after each ten-second boundary, ahead of the monitor's own half-second ticks, so the rig is
@@ -117,22 +119,50 @@ bool MonitorRig::eventFilter(QObject *watched, QEvent *event)
 
 void MonitorRig::bandChosen(int band)
 {
-    follow(-1);
+    chosenBand_ = band;
+    shownBand_ = band;
+    endFollowing();
     tuneTo(band);
 }
 
 void MonitorRig::follow(int beacon)
 {
+    if (beacon < 0) {
+        if (followed_ < 0)
+            return;
+        endFollowing();
+        // Back to the band chosen; followed from the start, the band shown last stays.
+        if (chosenBand_ < 0)
+            chosenBand_ = shownBand_;
+        if (chosenBand_ < 0)
+            return;
+        tuneTo(chosenBand_);
+        if (std::exchange(shownBand_, chosenBand_) != chosenBand_)
+            emit bandShown(chosenBand_);
+        return;
+    }
     followed_ = beacon;
     followBox->setCurrentIndex(beacon + 1);
     placeMark();
-    if (beacon < 0) {
-        slotTimer_->stop();
-        showStatus(statusLabel->text());
-        return;
-    }
     slotTimer_->start();
-    tuneTo(followedBand().value_or(0));
+    followBand();
+}
+
+void MonitorRig::endFollowing()
+{
+    followed_ = -1;
+    followBox->setCurrentIndex(0);
+    placeMark();
+    slotTimer_->stop();
+    showStatus(statusLabel->text());
+}
+
+void MonitorRig::followBand()
+{
+    const int band = followedBand().value_or(0);
+    tuneTo(band);
+    if (std::exchange(shownBand_, band) != band)
+        emit bandShown(band);
 }
 
 std::optional<int> MonitorRig::followedBand() const
@@ -148,7 +178,7 @@ void MonitorRig::slotStarted()
     // Between its turns the beacon is next heard on 14.100: the rig waits there.
     const std::optional<int> onAir = followedBand();
     if (onAir || band_ != 0)
-        tuneTo(onAir.value_or(0));
+        followBand();
 }
 
 void MonitorRig::tuneTo(int band)

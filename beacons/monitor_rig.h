@@ -28,7 +28,8 @@ public:
 
     // The operator chose a band: following ends and the rig, when on, is tuned to it.
     void bandChosen(int band);
-    // Follows beacon `beacon` (index into beacons()) across the bands; -1 ends following.
+    // Follows beacon `beacon` (index into beacons()) across the bands; -1 ends following, and the rig
+    // goes back to the band chosen.
     void follow(int beacon);
     [[nodiscard]] int followed() const { return followed_; }
     // The monitor is closing: the rig gets back its frequency and mode, after the window has gone.
@@ -40,6 +41,12 @@ public:
     // The controls the operator reaches with Tab: the follow list, then the settings button.
     [[nodiscard]] QList<QWidget *> controlsInTabOrder() const;
 
+signals:
+    // The band the monitor is to show, so that it says what the rig hears: while following, the band
+    // the followed beacon sends on now (14.100 between its turns); once following ends, the band
+    // the operator chose. Sent only when that band changes.
+    void bandShown(int band);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -49,6 +56,9 @@ private:
     // The band the followed beacon sends on now; nothing between its turns.
     [[nodiscard]] std::optional<int> followedBand() const;
     void tuneTo(int band);
+    void endFollowing();
+    // Tunes to the followed beacon's band now, and has the monitor show it.
+    void followBand();
     void settingsChanged();
     void showTuned(const RigReading &reading);
     void showProblem(const RigProblem &problem);
@@ -63,6 +73,8 @@ private:
     RigControl *rig_;
     WallClockTimer *slotTimer_;
     int band_ = -1; // the band last chosen or tuned to
+    int chosenBand_ = -1; // the band the operator chose last
+    int shownBand_ = -1; // the band the monitor shows
     int followed_ = -1;
     bool closing_ = false;
 };

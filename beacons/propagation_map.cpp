@@ -14,6 +14,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 const QColor SunColour(0xFF, 0xE0, 0x00);
@@ -54,6 +56,35 @@ QRegion changedBetween(const QImage &before, const QImage &after)
     }
     return region;
 }
+
+constexpr double HomeRadius = 4.0;
+
+// A red dot on the operator's home. It lies above the beacon labels (their sites are often near
+// home), takes no clicks, and is the only thing it paints.
+class HomeMark : public QWidget
+{
+public:
+    explicit HomeMark(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("homeMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setToolTip(QStringLiteral("Home"));
+        const int side = int(std::ceil(2 * HomeRadius)) + 3;
+        resize(side, side);
+    }
+    void centreOn(QPointF at) { move((at - QPointF(width(), height()) / 2.0).toPoint()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(colours::MapHome);
+        painter.drawEllipse(QRectF(rect()).center(), HomeRadius, HomeRadius);
+    }
+};
 
 bool samePlace(const std::optional<GeoPoint> &a, const std::optional<GeoPoint> &b)
 {
@@ -128,12 +159,40 @@ void PropagationMap::refresh()
         dirty += changedBetween(before, shading_);
     }
     // The folder watch tells of a new home at once; this reading catches one a watch missed.
-    if (takeHome())
+    if (takeHome()) {
         dirty = rect();
+        placeHomeMarks();
+    }
     // The word for the beacon's light follows the sun as well.
     dirty += updatePath();
     composed_ = QImage();
     update(dirty);
+}
+
+void PropagationMap::placeHomeMarks()
+{
+    QList<QPointF> places;
+    if (home_ && projection_) {
+        // Each place the picture shows it: it repeats a strip of the world at its edges.
+        const double world = projection_->worldWidth();
+        for (const double shift : {-world, 0.0, world}) {
+            const QPointF at = projection_->project(home_->lon, home_->lat) + QPointF(shift, 0);
+            if (at.x() > -HomeRadius && at.x() < width() + HomeRadius)
+                places << at;
+        }
+    }
+    while (homeMarks_.size() < places.size()) {
+        auto *mark = new HomeMark(parentWidget());
+        // Just above the beacon labels, which lie under the path's line; under all the rest.
+        mark->stackUnder(pathLabel_);
+        homeMarks_ << mark;
+    }
+    for (qsizetype i = 0; i < homeMarks_.size(); ++i) {
+        auto *mark = static_cast<HomeMark *>(homeMarks_.at(i));
+        if (i < places.size())
+            mark->centreOn(pos() + places.at(i));
+        mark->setVisible(i < places.size());
+    }
 }
 
 QRegion PropagationMap::sunMark() const
@@ -160,6 +219,7 @@ void PropagationMap::readHome()
 {
     if (!takeHome())
         return;
+    placeHomeMarks();
     updatePath();
     composed_ = QImage();
     update();
@@ -243,9 +303,5 @@ QImage PropagationMap::composed() const
     };
     painter.setPen(QPen(QColor(0xC0, 0x60, 0x00), 1.5));
     mark({sun_.subsolarLatitude, sun_.subsolarLongitude}, SunColour, 5.0);
-    if (home_) {
-        painter.setPen(QPen(Qt::black, 1));
-        mark(*home_, colours::MapHome, 4.0);
-    }
     return image;
 }

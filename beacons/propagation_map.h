@@ -38,12 +38,15 @@ public:
     // The beacon (index into beacons()) whose path to draw, or none.
     void showBeacon(std::optional<int> beacon);
 
+    [[nodiscard]] std::optional<int> beacon() const { return beacon_; }
     [[nodiscard]] const SunPosition &sun() const { return sun_; }
     [[nodiscard]] std::optional<GeoPoint> home() const { return home_; }
     [[nodiscard]] const QList<QPolygonF> &pathPieces() const { return path_; }
     [[nodiscard]] QLabel *pathLabel() const { return pathLabel_; }
     [[nodiscard]] const std::optional<WorldMapProjection> &projection() const { return projection_; }
     [[nodiscard]] WallClockTimer *minuteTimer() const { return minuteTimer_; }
+    // The home marks: above the beacon labels, so a label never hides home.
+    [[nodiscard]] const QList<QWidget *> &homeMarks() const { return homeMarks_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -59,6 +62,8 @@ private:
     // The shading with the path and the marks drawn on it, at the shading's scale.
     [[nodiscard]] QImage composed() const;
     void watchSettings();
+    // Puts a home mark at each place the picture shows home, or none without a home.
+    void placeHomeMarks();
 
     QPixmap map_;
     std::optional<WorldMapProjection> projection_;
@@ -69,6 +74,7 @@ private:
     std::optional<int> beacon_;
     QList<QPolygonF> path_;
     QLabel *pathLabel_ = nullptr;
+    QList<QWidget *> homeMarks_;
     WallClockTimer *minuteTimer_ = nullptr;
     QFileSystemWatcher *settingsWatcher_ = nullptr;
 };

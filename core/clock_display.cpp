@@ -53,20 +53,27 @@ QLocale regionalLocale()
     return system;
 }
 
-QString dateSeparator(const QLocale &locale)
-{
-    return separatorIn(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
-}
-
 QString timeSeparator(const QLocale &locale)
 {
     return separatorIn(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
 }
 
+bool writesMonthFirst(const QLocale &locale)
+{
+    bool inQuote = false;
+    for (const QChar c : locale.dateFormat(QLocale::ShortFormat)) {
+        if (c == QLatin1Char('\''))
+            inQuote = !inQuote;
+        else if (!inQuote && c.isLetter())
+            return c == QLatin1Char('M') || c == QLatin1Char('L');
+    }
+    return false;
+}
+
 ClockFormat clockFormat(const QLocale &locale)
 {
-    return {locale, shortDateFormat(locale), longTimeFormat(locale), dateSeparator(locale),
-        timeSeparator(locale)};
+    return {locale, shortDateFormat(locale), longTimeFormat(locale), timeSeparator(locale),
+        writesMonthFirst(locale)};
 }
 
 QString localDateTimeText(const QDateTime &localNow, const ClockFormat &format)
@@ -82,13 +89,16 @@ ClockTexts clockTexts(const QDateTime &now, const ClockFormat &format)
     const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 
-    const QString &ds = format.dateSeparator;
     const QString &ts = format.timeSeparator;
     const QTime t = utc.time();
     auto twoDigits = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
     const QString hms = twoDigits(t.hour()) + ts + twoDigits(t.minute()) + ts + twoDigits(t.second());
     const QDate d = utc.date();
-    const QString date = QString::number(d.month()) + ds + QString::number(d.day()) + ds
-        + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+    const QString year = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+    // Month first only where the region reads dates so, and then as the United States writes them:
+    // elsewhere "7.4.2004" reads as the 7th of April.
+    const QString date = format.monthFirst
+        ? QString::number(d.month()) + QLatin1Char('/') + QString::number(d.day()) + QLatin1Char('/') + year
+        : year + QLatin1Char('-') + twoDigits(d.month()) + QLatin1Char('-') + twoDigits(d.day());
     return {localDateTimeText(local, format), date + QStringLiteral("  ") + hms, hms};
 }

@@ -9,7 +9,9 @@
 struct ClockTexts
 {
     QString local; // regional short date, one blank, regional long time: "7/16/2004 5:03:09 PM"
-    QString utc; // "M/D/YYYY  HH:MM:SS" with the regional separators: "7/16/2004  22:03:09"
+    // "M/D/YYYY  HH:MM:SS" where the region writes dates month first ("7/16/2004  22:03:09"), else
+    // ISO 8601's date ("2004-07-16  22:03:09"); the regional time separator either way.
+    QString utc;
     QString caption; // "HH:MM:SS": "22:03:09"
 };
 
@@ -24,14 +26,17 @@ struct ClockFormat
     QLocale locale;
     QString shortDate; // with a four-digit year: "M/d/yyyy"
     QString longTime; // without a time-zone name: "h:mm:ss AP"
-    QString dateSeparator; // "/"
     QString timeSeparator; // ":"
+    // The region writes dates month first (the United States): the UTC date is written M/D/YYYY.
+    // Elsewhere that order reads as day/month, so the UTC date is written YYYY-MM-DD instead.
+    bool monthFirst = true;
 };
 [[nodiscard]] ClockFormat clockFormat(const QLocale &locale);
 
 [[nodiscard]] QString localDateTimeText(const QDateTime &localNow, const ClockFormat &format);
 [[nodiscard]] ClockTexts clockTexts(const QDateTime &now, const ClockFormat &format);
 
-// The separators the regional settings put between date fields and between time fields.
-[[nodiscard]] QString dateSeparator(const QLocale &locale);
+// Whether the regional short date form begins with the month ("M/d/yy").
+[[nodiscard]] bool writesMonthFirst(const QLocale &locale);
+// The separator the regional settings put between time fields.
 [[nodiscard]] QString timeSeparator(const QLocale &locale);

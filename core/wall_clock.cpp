@@ -1,5 +1,7 @@
 #include "wall_clock.h"
 
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <typeinfo>
 
@@ -36,4 +38,12 @@ WallClock &wallClock()
 void setWallClock(std::unique_ptr<WallClock> clock)
 {
     current() = std::move(clock);
+}
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer sinceStart;
+    if (!sinceStart.isValid())
+        sinceStart.start();
+    return sinceStart.elapsed();
 }

@@ -21,3 +21,7 @@ public:
 
 WallClock &wallClock();
 void setWallClock(std::unique_ptr<WallClock> clock);
+
+// Milliseconds since the program first asked, on a clock that never jumps (not even when the PC
+// clock is set): for spacing and waiting, never for the time of day.
+[[nodiscard]] qint64 monotonicMs();

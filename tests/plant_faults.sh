@@ -96,6 +96,18 @@ fault "marking the due beacon" beacons/beacon_monitor_form.cpp \
     'const QString dueCall = markedCall_;' \
     'beaconmonitortest|propagationmaptest'
 
+# Rig control turned off, or another rig chosen, and the rig keeps the beacon frequency it was tuned to.
+fault "rig given back when let go" beacons/monitor_rig.cpp \
+    'if (rig_->settings().enabled && settings != rig_->settings())' \
+    'if (false && rig_->settings().enabled && settings != rig_->settings())' \
+    'monitorrigtest'
+
+# A band choice waits for the next slot instead of marking the beacon on the air.
+fault "band choice marks at once" beacons/beacon_monitor_form.cpp \
+    'if (tracker_->catchUp(wallClock().now()))' \
+    'if (false && tracker_->catchUp(wallClock().now()))' \
+    'beaconmonitortest'
+
 full=false
 wanted=()
 for argument in "$@"; do

@@ -1,28 +1,64 @@
 #pragma once
 
-// Counts out the 24 hours between automatic synchronisations in ticks of the main window's
-// two-second timer, so a change of the PC clock, a synchronisation's included, never moves the next one.
-class AutoSync
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+
+// The daily automatic synchronisation: due 24 hours after the last sync that set the clock, which
+// the user's settings remember across runs, or 24 hours after the program's start when none is
+// remembered. The 24 hours run on a clock that never jumps, so a change of the PC clock, a
+// synchronisation's included, moves nothing; they pause while the box is unticked. One timer waits
+// for the whole span rather than waking every few seconds to count.
+class AutoSync : public QObject
 {
+    Q_OBJECT
 public:
-    static constexpr int TicksPerSync = 43'200; // 43,200 ticks of 2 s make 24 hours
-    static constexpr int IntervalMs = 2000;
+    static constexpr qint64 PeriodMs = 24LL * 3600 * 1000;
+    // The least wait at the start of a run, when the day was over before it: the window is up first.
+    static constexpr qint64 StartDelayMs = 2000;
 
-    // One tick of the timer; true when this tick is the one that synchronises.
-    [[nodiscard]] bool tick(bool autoSyncTicked)
-    {
-        if (!autoSyncTicked)
-            return false;
-        ++ticks_;
-        if (ticks_ != TicksPerSync)
-            return false;
-        ticks_ = 0;
-        return true;
-    }
+    // Milliseconds of a clock that never jumps; the real one unless a test hands in its own.
+    using Clock = std::function<qint64()>;
+    explicit AutoSync(QObject *parent = nullptr, Clock clock = {});
 
-    // Ticks counted since the last synchronisation.
-    [[nodiscard]] int ticks() const { return ticks_; }
+    // Starts the count at the program's start, `now` by the wall clock: from the last sync the
+    // settings remember, or from now. Off until switched on.
+    void begin(const QDateTime &now);
+    // The box ticked or not: the count runs only while it is ticked, and goes on where it stopped.
+    void setOn(bool on);
+    [[nodiscard]] bool isOn() const { return on_; }
+    // A synchronisation set the clock at `now`: the next is due 24 hours on, in this run and the next.
+    void succeeded(const QDateTime &now);
+    // How long until the next automatic sync is due, counting only while the box is ticked.
+    [[nodiscard]] qint64 msUntilDue() const;
+    // The clock that syncs made from now on count with, when they are given none; empty for the
+    // real one (tests hand in theirs before the main window makes its own).
+    static void setDefaultClock(Clock clock);
+
+    // What the operator chose, kept in the settings only once the operator changes it.
+    [[nodiscard]] static bool rememberedOn();
+    static void rememberOn(bool on);
+    // The server shown when the program starts; empty when the operator never chose one.
+    [[nodiscard]] static QString rememberedServer();
+    static void rememberServer(const QString &server);
+
+signals:
+    // The 24 hours are over: synchronise now. The count starts again from here.
+    void due();
+    // The moment the next sync is due has moved.
+    void dueChanged();
 
 private:
-    int ticks_ = 0;
+    void arm();
+    void timerFired();
+
+    Clock clock_;
+    QTimer *timer_; // "Timer2": runs while the box is ticked, until the next sync is due
+    bool on_ = false;
+    qint64 deadlineMs_ = 0; // by clock_, while on
+    qint64 leftMs_ = PeriodMs; // while off
 };

@@ -78,7 +78,8 @@ ClockHealth::Sign ClockHealth::sign(const QDateTime &now) const
     if (!offset)
         return Sign::None;
     const QDateTime at = userSettings().value(MeasuredKey).toDateTime();
-    if (!at.isValid() || at.secsTo(now) > StaleAfterSecs || at.secsTo(now) < 0)
+    // A measurement from "later" than now means the clock was set back since: it is as fresh as can be.
+    if (!at.isValid() || at.secsTo(now) > StaleAfterSecs)
         return Sign::Unknown;
     const double magnitude = std::fabs(*offset);
     return magnitude <= GoodMs ? Sign::Good : magnitude <= FairMs ? Sign::Fair : Sign::Poor;
@@ -90,12 +91,14 @@ QString ClockHealth::summary(const QDateTime &now, const std::optional<bool> &sy
     QStringList lines;
     if (const std::optional<double> offset = lastOffsetMs()) {
         const QDateTime at = userSettings().value(MeasuredKey).toDateTime().toUTC();
-        lines << QStringLiteral("Last offset %1 ms (%2), measured %3 UTC%4")
+        const QString when = at.secsTo(now) < 0 ? QStringLiteral("just now")
+            : at.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
+                + (sign(now) == Sign::Unknown ? QStringLiteral(", too long ago to go by") : QString());
+        lines << QStringLiteral("Last offset %1 ms (%2), measured %3")
                      .arg(signedMs(*offset),
                          *offset < 0 ? QStringLiteral("the clock was ahead")
                                      : QStringLiteral("the clock was behind"),
-                         at.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                         sign(now) == Sign::Unknown ? QStringLiteral(", too long ago to go by") : QString());
+                         when);
     } else {
         lines << QStringLiteral("Not measured yet");
     }

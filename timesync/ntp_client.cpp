@@ -92,7 +92,7 @@ void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, con
         return;
     if (addresses.isEmpty()) {
         running_ = false;
-        log(syncLog::ErrorPrefix + error);
+        logReason(syncLog::ErrorPrefix + error);
         fail();
         return;
     }
@@ -103,7 +103,7 @@ void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, con
     serverKey_ = QStringLiteral("%1:%2").arg(address_.toString()).arg(serverPort_);
     if (const std::optional<QString> refusal = serverEtiquette().refusal(serverKey_)) {
         running_ = false;
-        log(QStringLiteral("   not asking %1: it refused this client earlier (%2); it is not asked again "
+        logReason(QStringLiteral("   not asking %1: it refused this client earlier (%2); it is not asked again "
                            "while the program runs")
                 .arg(address_.toString(), *refusal));
         fail();
@@ -171,7 +171,7 @@ void NtpClient::handleReply(const QByteArray &bytes, std::int64_t receivedNs)
 {
     const auto refuse = [this](const QString &why) {
         if (++refusals_ <= RefusalLinesInFull)
-            log(QStringLiteral("      reply refused: ") + why);
+            logReason(QStringLiteral("      reply refused: ") + why);
     };
     if (!waiting_) {
         refuse(QStringLiteral("no query is waiting for one"));
@@ -218,7 +218,7 @@ void NtpClient::replyTimedOut()
 {
     if (!waiting_)
         return;
-    log(QStringLiteral("      reply %1: none within %2").arg(waiting_->number).arg(secondsText(limitMs_)));
+    logReason(QStringLiteral("      reply %1: none within %2").arg(waiting_->number).arg(secondsText(limitMs_)));
     waiting_.reset();
     replyLimit_->stop();
     queryEnded();
@@ -228,7 +228,7 @@ void NtpClient::socketFailed()
 {
     if (!running_)
         return;
-    log(syncLog::ErrorPrefix + socket_->errorString());
+    logReason(syncLog::ErrorPrefix + socket_->errorString());
     waiting_.reset();
     finish();
 }
@@ -268,7 +268,7 @@ void NtpClient::finish()
         earliestEnd = std::min(earliestEnd, n.sample.offsetNs + n.sample.delayNs / 2);
     }
     if (latestStart - earliestEnd > std::int64_t {AgreementMarginMs} * 1'000'000) {
-        log(QStringLiteral("   the replies disagree: offsets from %1 to %2 ms, a spread of %3 ms, more than "
+        logReason(QStringLiteral("   the replies disagree: offsets from %1 to %2 ms, a spread of %3 ms, more than "
                            "their round trips and a %4 ms margin allow")
                 .arg(msText(lowest, true), msText(highest, true), msText(highest - lowest, false))
                 .arg(AgreementMarginMs));

@@ -1,20 +1,8 @@
 #include "server_etiquette.h"
 
-#include <QElapsedTimer>
+#include "wall_clock.h"
 
 #include <algorithm>
-
-namespace {
-
-qint64 monotonicMs()
-{
-    static QElapsedTimer sinceStart;
-    if (!sinceStart.isValid())
-        sinceStart.start();
-    return sinceStart.elapsed();
-}
-
-} // namespace
 
 ServerEtiquette::ServerEtiquette(Clock clock)
     : clock_(clock ? std::move(clock) : Clock(monotonicMs))

@@ -53,13 +53,14 @@ QString question(const QString &server, std::int64_t offsetNs, const QDateTime &
 }
 
 void confirm(SyncTrigger trigger, const QString &server, std::int64_t offsetNs, const QDateTime &serverUtc,
-    QObject *receiver, const Log &log, const std::function<void(bool)> &proceed)
+    QObject *receiver, const Log &log, const std::function<void(bool)> &proceed, const Log &reason)
 {
     if (!exceeds(offsetNs)) {
         proceed(true);
         return;
     }
-    log(QStringLiteral("   the server is %1 the PC clock: more than 1000 s").arg(relativeTo(offsetNs)));
+    (reason ? reason : log)(
+        QStringLiteral("   the server is %1 the PC clock: more than 1000 s").arg(relativeTo(offsetNs)));
     if (trigger == SyncTrigger::Automatic) {
         log(QStringLiteral("   an automatic sync never steps the clock by more than 1000 s; "
                            "a sync by hand asks first"));

@@ -32,9 +32,10 @@ inline constexpr std::int64_t PanicThresholdNs = 1000LL * 1'000'000'000;
 using Log = std::function<void(const QString &line)>;
 // Decides whether a step of offsetNs may go ahead, logging why not, and calls `proceed` with the
 // decision: at once within the limit or for an automatic exchange, after the operator's answer
-// otherwise. Nothing is called once `receiver` is gone.
+// otherwise. The line that says why the step needs a word goes to `reason` when one is given.
+// Nothing is called once `receiver` is gone.
 void confirm(SyncTrigger trigger, const QString &server, std::int64_t offsetNs, const QDateTime &serverUtc,
-    QObject *receiver, const Log &log, const std::function<void(bool)> &proceed);
+    QObject *receiver, const Log &log, const std::function<void(bool)> &proceed, const Log &reason = {});
 
 // The last line of an exchange whose step was not made.
 inline const QString RefusedLine = QStringLiteral("Step refused. ") + syncLog::NotSynchronized;

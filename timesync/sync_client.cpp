@@ -37,6 +37,12 @@ void SyncClient::log(const QString &line)
     emit lineLogged(line);
 }
 
+void SyncClient::logReason(const QString &line)
+{
+    log(line);
+    emit reasonLogged(line);
+}
+
 void SyncClient::setClock(const ClockStep &step)
 {
     const int exchange = exchange_;
@@ -54,6 +60,10 @@ void SyncClient::setClock(const ClockStep &step)
                 changeClock(step);
             else
                 settle(StepLimit::RefusedLine);
+        },
+        [this, exchange](const QString &line) {
+            if (exchange == exchange_)
+                logReason(line);
         });
 }
 
@@ -70,7 +80,7 @@ void SyncClient::changeClock(const ClockStep &step)
                 emit successLogged();
                 return;
             }
-            log(syncLog::NotSetPrefix + result.reason);
+            logReason(syncLog::NotSetPrefix + result.reason);
             if (!note.isEmpty())
                 log(note);
             settle(QStringLiteral("SetSystemTime failed. ") + syncLog::NotSynchronized);

@@ -34,6 +34,10 @@ public:
 signals:
     void logCleared();
     void lineLogged(const QString &line);
+    // The line just logged says why the exchange may end without setting the clock: a refused
+    // reply, a step the limit stopped, the setter's refusal. A display with room for little shows it
+    // beside the last line.
+    void reasonLogged(const QString &line);
     // The success line has just been logged; the log scrolls it to the top.
     void successLogged();
 
@@ -60,6 +64,8 @@ protected:
     [[nodiscard]] int exchange() const { return exchange_; }
     [[nodiscard]] const QString &server() const { return server_; }
     void log(const QString &line);
+    // Logs a line that says why the clock may not be set (see reasonLogged).
+    void logReason(const QString &line);
     // Sets the clock as the step says once the step limit allows it, and logs how that went.
     void setClock(const ClockStep &step);
 

@@ -40,6 +40,7 @@ SyncSession::SyncSession(QObject *parent)
         connect(client, &SyncClient::logCleared, this, &SyncSession::clearLog);
         connect(client, &SyncClient::lineLogged, this, &SyncSession::addLine);
         connect(client, &SyncClient::successLogged, this, &SyncSession::succeeded);
+        connect(client, &SyncClient::reasonLogged, this, [this](const QString &line) { reason_ = line; });
     }
     // Once two checks lie far enough apart, the drift goes into the log before the offset line.
     connect(ntpClient(), &NtpClient::measured, health_, [this](const NtpPacket::Sample &best, int) {
@@ -112,10 +113,24 @@ QString SyncSession::outcomeLine() const
     return lines_.at(at);
 }
 
+QString SyncSession::failureReason() const
+{
+    if (reason_.isEmpty() || syncLog::outcomeOf(lastLine()) != syncLog::Outcome::Failure)
+        return {};
+    return reason_ == outcomeLine() ? QString() : reason_;
+}
+
 void SyncSession::clearLog()
 {
     lines_.clear();
+    reason_.clear();
     emit logCleared();
+}
+
+void SyncSession::addReason(const QString &line)
+{
+    addLine(line);
+    reason_ = line;
 }
 
 void SyncSession::addLine(const QString &line)

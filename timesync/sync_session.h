@@ -56,11 +56,17 @@ public:
     // (see syncLog::HintPrefix) are passed over, and after a socket error its number and the
     // "sockets closed" that follow give way to the error's text. Empty while the log is.
     [[nodiscard]] QString outcomeLine() const;
+    // Why the exchange ended without setting the clock, when the log ends so and a line said why
+    // (a refused reply, a step too far, the setter's refusal); empty otherwise, and when that line
+    // is the outcome line itself.
+    [[nodiscard]] QString failureReason() const;
 
     // Empties the log, as after a success has been shown long enough.
     void clearLog();
     // Writes a line of the window's own (the panel's hints) into the log.
     void addLine(const QString &line);
+    // Writes a line into the log that says why the clock may not be set (see failureReason()).
+    void addReason(const QString &line);
 
     // Each protocol's client, for what only it has (the port it asks, NTP's number of queries).
     [[nodiscard]] TimeSyncClient *timeClient() const;
@@ -84,6 +90,7 @@ private:
     QString server_;
     Protocol protocol_ = Protocol::Time;
     QStringList lines_;
+    QString reason_; // the newest line that said why the clock may not be set
 };
 
 // The program's session, created on first use.

@@ -18,6 +18,7 @@
 #include "rig_models.h"
 #include "rig_settings.h"
 #include "rig_settings_dialog.h"
+#include "sync_log.h"
 #include "sync_session.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
@@ -146,8 +147,12 @@ int main(int argc, char *argv[])
             control<QLabel>(monitor, "Label5")->show();
             for (const auto &[shot, lines] : failedSyncs()) {
                 syncSession().clearLog();
-                for (const QString &line : lines)
-                    syncSession().addLine(line);
+                for (const QString &line : lines) {
+                    if (line.startsWith(syncLog::NotSetPrefix))
+                        syncSession().addReason(line);
+                    else
+                        syncSession().addLine(line);
+                }
                 fire(monitor, "Timer3");
                 ok &= save(monitor, out, name + QStringLiteral("-") + shot);
                 ok &= save(main, out, MainWindow::Name + QStringLiteral("-wide-") + shot);
@@ -186,6 +191,14 @@ int main(int argc, char *argv[])
         ok &= save(monitor, out, BeaconMonitor::Name + QStringLiteral("-") + QLatin1String(label));
         forms.reset();
     }
+    // A home in New England lies under the 4U1UN label: its mark shows above it.
+    QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
+        .setValue(QStringLiteral("home"), QStringLiteral("FN31pr"));
+    if (auto *monitor = qobject_cast<BeaconMonitor *>(forms.Load(BeaconMonitor::Name))) {
+        monitor->show();
+        ok &= save(monitor, out, BeaconMonitor::Name + QStringLiteral("-home-under-label"));
+    }
+    forms.reset();
     QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron")).remove(QStringLiteral("home"));
     setWallClock(nullptr);
 

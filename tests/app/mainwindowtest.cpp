@@ -65,7 +65,8 @@ private slots:
 
         QVERIFY(control<QCheckBox>(form, "check1")->isChecked());
         QVERIFY(control<QTimer>(form, "Timer2")->isActive());
-        QCOMPARE(control<QTimer>(form, "Timer2")->interval(), 2000);
+        // Nothing remembered: the daily sync is a whole day away.
+        QCOMPARE(control<QTimer>(form, "Timer2")->interval(), 24 * 3600 * 1000);
         QVERIFY(control<WallClockTimer>(form, "Timer1")->isActive());
 
         QCOMPARE(form->windowTitle(), QStringLiteral("Sparvane"));

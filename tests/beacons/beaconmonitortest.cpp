@@ -4,6 +4,9 @@
 #include "design_fonts.h"
 #include "lookup_address.h"
 #include "main_window.h"
+#include "monitor_rig.h"
+#include "propagation_map.h"
+#include "schedule.h"
 #include "monitor_driver.h"
 #include "rendering.h"
 #include "sync_session.h"
@@ -11,6 +14,7 @@
 #include "time_sync_client.h"
 #include "wall_clock_timer.h"
 #include "window_controls.h"
+#include "zone_for_now.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +42,8 @@ private slots:
     void cleanup();
 
     void opensInStartState();
+    void utcDateFollowsTheRegionsOrder_data();
+    void utcDateFollowsTheRegionsOrder();
     void beaconLabelsSitOnTheMapAsDesigned();
     void marksOnlyTheExactCallSign_data();
     void marksOnlyTheExactCallSign();
@@ -49,6 +55,10 @@ private slots:
     void lateScheduleCheckMarksInTheSameHalfSecond();
     void bandChoiceWaitsThenTracks();
     void choosingTheSameBandAgainClearsTheMark();
+    void bandChoiceMarksTheBeaconOnTheAirAtOnce_data();
+    void bandChoiceMarksTheBeaconOnTheAirAtOnce();
+    void followingShowsTheFollowedBeaconsBand_data();
+    void followingShowsTheFollowedBeaconsBand();
     void missingScheduleFileIsReportedAndTheProgramGoesOn();
     void fileWithBareLineFeedsMarksNothing();
     void successIsHeldThreeSecondsThenLogEmptied();
@@ -58,6 +68,8 @@ private slots:
     void syncOutcomeIsShownWholeWithoutTheHint_data();
     void syncOutcomeIsShownWholeWithoutTheHint();
     void timeSyncFollowsTheExchangeToSuccess();
+    void timeSyncFailureShowsWhy_data();
+    void timeSyncFailureShowsWhy();
     void closingDuringHoldNeverBringsTheWindowBack();
     void closingRestoresMainWindowAndReopensFresh();
     void linkMinimisesMainWindowAndOpensProjectPage();
@@ -69,6 +81,11 @@ private:
     BeaconMonitor *open();
     void writeSchedule(const QString &name, const QByteArray &text);
     void tickAt(const QTime &time);
+    void writeAllSchedules();
+    // Answers the Time protocol on the loopback address with the PC clock's time plus aheadSecs.
+    void serveTime(QTcpServer &server, qint64 aheadSecs);
+    // What the monitor shows of a band and a beacon on it: hint, status, buttons, mark, path.
+    void expectShown(int band, const QString &onAir);
     [[nodiscard]] QStringList markedBeacons() const;
 
     std::unique_ptr<TestEnvironment> env_;
@@ -105,6 +122,27 @@ void BeaconMonitorTest::writeSchedule(const QString &name, const QByteArray &tex
     QFile file(QDir(env_->folder()).filePath(name));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
+}
+
+void BeaconMonitorTest::writeAllSchedules()
+{
+    for (int b = 0; b < BandCount; ++b)
+        writeSchedule(bands().at(b).fileName.mid(1), scheduleFileText(b));
+}
+
+void BeaconMonitorTest::expectShown(int band, const QString &onAir)
+{
+    QCOMPARE(control<QLabel>(monitor_, "Label4")->text(), bands().at(band).tuningHint);
+    QCOMPARE(control<QLabel>(monitor_, "Label2")->text(), bands().at(band).status);
+    const QList<QPushButton *> buttons {control<QPushButton>(monitor_, "Command2"),
+        control<QPushButton>(monitor_, "Command4"), control<QPushButton>(monitor_, "Command5"),
+        control<QPushButton>(monitor_, "Command6"), control<QPushButton>(monitor_, "Command7")};
+    for (int b = 0; b < BandCount; ++b)
+        QCOMPARE(isGreen(buttons.at(b), QPalette::Button), b == band);
+    QCOMPARE(markedBeacons(), QStringList {onAir});
+    const auto *map = control<PropagationMap>(monitor_, "propagationMap");
+    QVERIFY(map->beacon().has_value());
+    QCOMPARE(monitor_->beaconLabels().at(*map->beacon())->objectName(), onAir);
 }
 
 void BeaconMonitorTest::tickAt(const QTime &time)
@@ -144,6 +182,36 @@ void BeaconMonitorTest::opensInStartState()
     QVERIFY(!control<QLabel>(monitor, "Label1")->text().isEmpty());
     QVERIFY(markedBeacons().isEmpty());
     QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QString());
+}
+
+// Month first with "/" only where the region writes dates so; ISO 8601 elsewhere, in the main
+// window and on the monitor alike.
+void BeaconMonitorTest::utcDateFollowsTheRegionsOrder_data()
+{
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("utc");
+    QTest::newRow("en_US") << "en_US"
+                           << "3/5/2027  09:03:10";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "2027-03-05  09:03:10";
+    QTest::newRow("ja_JP") << "ja_JP"
+                           << "2027-03-05  09:03:10";
+}
+
+void BeaconMonitorTest::utcDateFollowsTheRegionsOrder()
+{
+    QFETCH(QString, region);
+    const ZoneForNow utc("UTC");
+    const QLocale before;
+    QLocale::setDefault(QLocale(region));
+    open();
+    QLocale::setDefault(before);
+    const QDateTime moment(QDate(2027, 3, 5), QTime(9, 3, 10), Qt::UTC);
+    env_->clock().set(moment);
+    fire(Form1(), "Timer1");
+    monitor_driver::tickAt(monitor_, env_->clock(), moment);
+    QTEST(control<QLineEdit>(Form1(), "txtUTCTime")->text(), "utc");
+    QTEST(control<QLabel>(monitor_, "Label1")->text(), "utc");
 }
 
 void BeaconMonitorTest::beaconLabelsSitOnTheMapAsDesigned()
@@ -304,7 +372,7 @@ void BeaconMonitorTest::bandChoiceWaitsThenTracks()
 {
     BeaconMonitor *monitor = open();
     writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n0:00:10 VE8AT\r\n");
-    writeSchedule(QStringLiteral("18.110.txt"), "0:00:00 YV5B\r\n0:00:10 4U1UN\r\n");
+    writeSchedule(QStringLiteral("18.110.txt"), "0:00:10 4U1UN\r\n0:00:20 YV5B\r\n");
     QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
@@ -320,7 +388,7 @@ void BeaconMonitorTest::bandChoiceWaitsThenTracks()
     QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QStringLiteral("Location: United Nations"));
     QCOMPARE(control<QLabel>(monitor, "Label3")->text(), QStringLiteral("4U1UN"));
     QCOMPARE(control<QListWidget>(monitor, "List1")->count(), 2);
-    QCOMPARE(control<QListWidget>(monitor, "List1")->item(0)->text(), QStringLiteral("0:00:00 - YV5B"));
+    QCOMPARE(control<QListWidget>(monitor, "List1")->item(0)->text(), QStringLiteral("0:00:10 - 4U1UN"));
     const QList<QCheckBox *> checks {control<QCheckBox>(monitor, "Check1"),
         control<QCheckBox>(monitor, "Check2"), control<QCheckBox>(monitor, "Check3"),
         control<QCheckBox>(monitor, "Check4"), control<QCheckBox>(monitor, "Check5")};
@@ -352,6 +420,7 @@ void BeaconMonitorTest::choosingTheSameBandAgainClearsTheMark()
     QTest::mouseClick(control<QPushButton>(monitor, "Command5"), Qt::LeftButton);
     tickAt(QTime(8, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_ZS6DN")});
+    env_->clock().set(QDateTime(Day, QTime(8, 0, 10))); // its slot is over
     QTest::mouseClick(control<QPushButton>(monitor, "Command5"), Qt::LeftButton);
     QVERIFY(markedBeacons().isEmpty());
     QVERIFY(control<QLabel>(monitor, "Label8")->isVisibleTo(monitor));
@@ -359,6 +428,89 @@ void BeaconMonitorTest::choosingTheSameBandAgainClearsTheMark()
     QCOMPARE(control<QListWidget>(monitor, "List1")->count(), 1);
     tickAt(QTime(9, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_ZS6DN")});
+}
+
+// The schedule tells who is on the air in the slot under way: a band choice marks that beacon at once,
+// wherever in its ten seconds the choice falls; between entries it waits.
+void BeaconMonitorTest::bandChoiceMarksTheBeaconOnTheAirAtOnce_data()
+{
+    QTest::addColumn<QTime>("chosenAt");
+    QTest::addColumn<QString>("onAir");
+    QTest::newRow("slot start") << QTime(8, 0, 10) << "Beacon_4U1UN";
+    QTest::newRow("mid-slot") << QTime(8, 0, 15, 300) << "Beacon_4U1UN";
+    QTest::newRow("last moment of the slot") << QTime(8, 0, 19, 999) << "Beacon_4U1UN";
+    QTest::newRow("next hour's slot") << QTime(9, 0, 24) << "Beacon_YV5B";
+    QTest::newRow("nothing due for ten seconds") << QTime(8, 0, 40) << "";
+}
+
+void BeaconMonitorTest::bandChoiceMarksTheBeaconOnTheAirAtOnce()
+{
+    QFETCH(QTime, chosenAt);
+    QFETCH(QString, onAir);
+    BeaconMonitor *monitor = open();
+    writeSchedule(QStringLiteral("18.110.txt"), "0:00:10 4U1UN\r\n0:00:20 YV5B\r\n0:00:30 4X6TU\r\n");
+    env_->clock().set(QDateTime(Day, chosenAt));
+    QTest::mouseClick(control<QPushButton>(monitor, "Command4"), Qt::LeftButton);
+    const QStringList marked = onAir.isEmpty() ? QStringList() : QStringList {onAir};
+    QCOMPARE(markedBeacons(), marked);
+    QCOMPARE(control<QLabel>(monitor, "Label8")->isVisibleTo(monitor), onAir.isEmpty());
+    QCOMPARE(control<QLabel>(monitor, "Label2")->isVisibleTo(monitor), !onAir.isEmpty());
+    QCOMPARE(control<WallClockTimer>(monitor, "Timer2")->isActive(), !onAir.isEmpty());
+    // The ticks that follow in the same second keep it marked.
+    tickAt(chosenAt);
+    QCOMPARE(markedBeacons(), marked);
+}
+
+// While a beacon is followed the monitor shows the band the rig is on: the followed beacon's during
+// its turns, 14.100 between them; following ended, the band chosen again.
+void BeaconMonitorTest::followingShowsTheFollowedBeaconsBand_data()
+{
+    QTest::addColumn<QTime>("at");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<QString>("onAir");
+    QTest::addColumn<QTime>("nextSlot");
+    QTest::addColumn<int>("nextBand");
+    QTest::addColumn<QString>("nextOnAir");
+    // 4U1UN opens the cycle: 14.100 in the slot at :00:00, 18.110 at :00:10 ... 28.200 at :00:40.
+    QTest::newRow("20 m, then 17 m") << QTime(17, 0, 5) << 0 << "Beacon_4U1UN" << QTime(17, 0, 10) << 1
+                                     << "Beacon_4U1UN";
+    QTest::newRow("15 m, then 12 m") << QTime(17, 0, 25) << 2 << "Beacon_4U1UN" << QTime(17, 0, 30) << 3
+                                     << "Beacon_4U1UN";
+    QTest::newRow("10 m, then silent") << QTime(17, 0, 45) << 4 << "Beacon_4U1UN" << QTime(17, 0, 50) << 0
+                                       << "Beacon_VK6RBP";
+    QTest::newRow("silent, then its turn on 20 m")
+        << QTime(17, 2, 55) << 0 << "Beacon_YV5B" << QTime(17, 3, 0) << 0 << "Beacon_4U1UN";
+}
+
+void BeaconMonitorTest::followingShowsTheFollowedBeaconsBand()
+{
+    QFETCH(QTime, at);
+    QFETCH(int, band);
+    QFETCH(QString, onAir);
+    QFETCH(QTime, nextSlot);
+    QFETCH(int, nextBand);
+    QFETCH(QString, nextOnAir);
+    BeaconMonitor *monitor = open();
+    writeAllSchedules();
+    env_->clock().set(QDateTime(Day, at));
+    QTest::mouseClick(control<QPushButton>(monitor, "Command7"), Qt::LeftButton);
+    QTest::mouseClick(monitor->findChild<QLabel *>(QStringLiteral("Beacon_4U1UN")), Qt::LeftButton);
+    QCOMPARE(monitor->rig()->followed(), 0);
+    expectShown(band, onAir);
+
+    env_->clock().set(QDateTime(Day, nextSlot));
+    fire(monitor, "slotTimer");
+    tickAt(nextSlot);
+    tickAt(nextSlot.addMSecs(500));
+    expectShown(nextBand, nextOnAir);
+
+    // Following ends: the band chosen, with the beacon on the air on it.
+    QComboBox *follow = control<QComboBox>(monitor, "followBox");
+    emit follow->activated(0);
+    QCOMPARE(monitor->rig()->followed(), -1);
+    const QStringList onTenMetres = monitor_driver::markedBeacons(monitor);
+    QCOMPARE(onTenMetres.size(), 1);
+    expectShown(4, onTenMetres.first());
 }
 
 void BeaconMonitorTest::missingScheduleFileIsReportedAndTheProgramGoesOn()
@@ -382,6 +534,7 @@ void BeaconMonitorTest::missingScheduleFileIsReportedAndTheProgramGoesOn()
     tickAt(QTime(9, 0, 0));
     QVERIFY(markedBeacons().isEmpty());
     QVERIFY(control<QLabel>(monitor, "Label2")->text().contains(QStringLiteral("24.930.txt")));
+    env_->clock().set(QDateTime(Day, QTime(9, 0, 30)));
     QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     tickAt(QTime(10, 0, 0));
     QCOMPARE(markedBeacons(), QStringList {QStringLiteral("Beacon_4U1UN")});
@@ -536,16 +689,11 @@ void BeaconMonitorTest::syncOutcomeIsShownWholeWithoutTheHint()
     QVERIFY(!label->geometry().intersects(control<QPushButton>(monitor, "Command3")->geometry()));
 }
 
-void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()
+void BeaconMonitorTest::serveTime(QTcpServer &server, qint64 aheadSecs)
 {
-    BeaconMonitor *monitor = open();
-    monitor->setSyncHoldSeconds(0.2);
-    control<WallClockTimer>(monitor, "Timer1")->stop(); // this test drives the end of the display itself
-    // A time server of our own on the loopback address that answers the PC clock's own moment, in
-    // whatever zone the suite runs: a step within the limit that needs nobody's word.
-    QTcpServer server;
+    // A time server of our own on the loopback address, the one the main window shows.
     QVERIFY(server.listen(QHostAddress::LocalHost));
-    const qint64 now = env_->clock().now().toSecsSinceEpoch();
+    const qint64 now = env_->clock().now().toSecsSinceEpoch() + aheadSecs;
     connect(&server, &QTcpServer::newConnection, &server, [&server, now] {
         QTcpSocket *peer = server.nextPendingConnection();
         const quint32 seconds = quint32(now + 2208988800LL);
@@ -556,6 +704,58 @@ void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()
     });
     syncSession().timeClient()->setServerPort(server.serverPort());
     control<QComboBox>(Form1(), "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
+}
+
+// A sync that sets nothing says why as well as how it ended: the line that gives the reason, then
+// the last line.
+void BeaconMonitorTest::timeSyncFailureShowsWhy_data()
+{
+    QTest::addColumn<qint64>("aheadSecs");
+    QTest::addColumn<bool>("setterSucceeds");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("setter refused")
+        << qint64(0) << false
+        << "clock not set: the request was not authorised by an administrator\n"
+           "SetSystemTime failed. Clock not synchronized";
+    QTest::newRow("step too far, the operator said no")
+        << qint64(7200) << true
+        << "the server is 2 h 0 min 0.0 s ahead of the PC clock: more than 1000 s\n"
+           "Step refused. Clock not synchronized";
+}
+
+void BeaconMonitorTest::timeSyncFailureShowsWhy()
+{
+    QFETCH(qint64, aheadSecs);
+    QFETCH(bool, setterSucceeds);
+    QFETCH(QString, shown);
+    BeaconMonitor *monitor = open();
+    env_->host().clockSetterSucceeds = setterSucceeds;
+    env_->host().clockRefusal = QStringLiteral("the request was not authorised by an administrator");
+    env_->host().operatorSays = false;
+    QTcpServer server;
+    serveTime(server, aheadSecs);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command3"), Qt::LeftButton);
+    QLabel *label = control<QLabel>(monitor, "Label5");
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), shown, 5000);
+    fire(monitor, "Timer1");
+    QVERIFY(!monitor->isHolding());
+    QVERIFY(label->isVisibleTo(monitor));
+    // Both lines whole, inside the window and clear of the button.
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    QVERIFY(label->contentsRect().contains(label->fontMetrics().boundingRect(label->contentsRect(), flags, shown)));
+    QVERIFY(monitor->rect().contains(label->geometry()));
+    QVERIFY(!label->geometry().intersects(control<QPushButton>(monitor, "Command3")->geometry()));
+}
+
+void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()
+{
+    BeaconMonitor *monitor = open();
+    monitor->setSyncHoldSeconds(0.2);
+    control<WallClockTimer>(monitor, "Timer1")->stop(); // this test drives the end of the display itself
+    // The PC clock's own moment, in whatever zone the suite runs: a step within the limit that needs
+    // nobody's word.
+    QTcpServer server;
+    serveTime(server, 0);
 
     QTest::mouseClick(control<QPushButton>(monitor, "Command3"), Qt::LeftButton);
     QVERIFY(control<QTimer>(monitor, "Timer3")->isActive());

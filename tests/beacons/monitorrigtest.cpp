@@ -41,6 +41,8 @@ private slots:
     void followingABeaconRetunesInEachOfItsSlots();
     void choosingABandEndsFollowing();
     void closingGivesTheRigBackWhatItHadBefore();
+    void turningTheRigOffOrMovingItGivesItBack_data();
+    void turningTheRigOffOrMovingItGivesItBack();
     void deadRigServerFreezesNothingAndIsUsedAgainOnceBack();
 
 private:
@@ -275,6 +277,48 @@ void MonitorRigTest::closingGivesTheRigBackWhatItHadBefore()
     // Its work done, the control goes too; and the transmitter was never keyed.
     QTRY_VERIFY(!rig);
     QCOMPARE(rigctld_.ask({QStringLiteral("t")}).value(0), QStringLiteral("0"));
+}
+
+void MonitorRigTest::turningTheRigOffOrMovingItGivesItBack_data()
+{
+    QTest::addColumn<bool>("turnOff");
+    QTest::newRow("rig control turned off") << true;
+    QTest::newRow("another port") << false;
+}
+
+// The rig that rig control lets go of gets back what it had, as on closing; the monitor stays open.
+void MonitorRigTest::turningTheRigOffOrMovingItGivesItBack()
+{
+    QFETCH(bool, turnOff);
+    RigctldServer other;
+    if (!turnOff)
+        QVERIFY2(other.start(), qPrintable(other.error()));
+    BeaconMonitor *monitor = open();
+    QTest::mouseClick(control<QPushButton>(monitor, "Command7"), Qt::LeftButton);
+    QTRY_COMPARE(control<QLabel>(monitor, "rigStatusLabel")->text(), Tuned);
+    QCOMPARE(rigFrequency(), QStringLiteral("28200000"));
+
+    QTest::mouseClick(control<QPushButton>(monitor, "rigButton"), Qt::LeftButton);
+    RigSettingsDialog *dialog = settingsDialog(monitor);
+    QVERIFY(dialog);
+    if (turnOff)
+        QTest::mouseClick(control<QCheckBox>(dialog, "enabledCheck"), Qt::LeftButton);
+    else
+        control<QLineEdit>(dialog, "portEdit")->setText(other.address());
+    QSignalSpy restored(monitor->rig()->rig(), &RigControl::restored);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(restored.wait(5000));
+    QCOMPARE(rigctld_.ask({QStringLiteral("f"), QStringLiteral("m")}),
+        QStringList({QStringLiteral("7030000"), QStringLiteral("USB"), QStringLiteral("2400")}));
+    QVERIFY(monitor->isVisible());
+    if (turnOff) {
+        QVERIFY(!loadRigSettings().enabled);
+        return;
+    }
+    // The rig now on the other port takes the band at once, and is the one given back on closing.
+    QTRY_COMPARE(other.ask({QStringLiteral("f")}).value(0), QStringLiteral("28200000"));
+    QTRY_COMPARE(control<QLabel>(monitor, "rigStatusLabel")->text(), Tuned);
+    QCOMPARE(rigFrequency(), QStringLiteral("7030000"));
 }
 
 void MonitorRigTest::deadRigServerFreezesNothingAndIsUsedAgainOnceBack()

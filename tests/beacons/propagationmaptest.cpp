@@ -46,6 +46,7 @@ private slots:
     void noonIsAsBrightAsTheBareMapAndMidnightIsShaded();
     void labelsAreNeverShaded();
     void homeMarkAndPathShowForLocatronsHome();
+    void homeMarkLiesAboveTheBeaconLabels();
     void withoutHomeAHintAndNoPath();
     void followsLocatronsHomeWhileOpen();
     void pathGoesWithTheMark();
@@ -212,6 +213,24 @@ void PropagationMapTest::homeMarkAndPathShowForLocatronsHome()
     QVERIFY(propagation->pathLabel()->text().endsWith(QStringLiteral("· beacon on the grey line")));
 }
 
+// A home in New England lies where the 4U1UN label is: the mark is drawn over the label, marked or not.
+void PropagationMapTest::homeMarkLiesAboveTheBeaconLabels()
+{
+    QVERIFY(open(QDateTime(QDate(2026, 12, 21), QTime(21, 0), Qt::UTC), QStringLiteral("FN31pr")));
+    PropagationMap *propagation = map();
+    const QPointF home = propagation->geometry().topLeft()
+        + propagation->projection()->project(propagation->home()->lon, propagation->home()->lat);
+    QLabel *label = monitor_->findChild<QLabel *>(QStringLiteral("Beacon_4U1UN"));
+    QVERIFY(label->geometry().contains(home.toPoint()));
+    const auto homeRed = [](const QColor &c) { return c.red() > 220 && c.green() < 120 && c.blue() < 120; };
+    QVERIFY(pixelNear(monitor_->grab().toImage(), home, homeRed));
+    markBeacon(QStringLiteral("4U1UN"));
+    QCOMPARE(label->palette().color(QPalette::Window), QColor(0x00, 0xFF, 0x00));
+    QVERIFY(pixelNear(monitor_->grab().toImage(), home, homeRed));
+    // It takes no clicks: the label under it is still followed.
+    QVERIFY(propagation->homeMarks().first()->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
 void PropagationMapTest::withoutHomeAHintAndNoPath()
 {
     QVERIFY(open(QDateTime(QDate(2026, 12, 21), QTime(21, 0), Qt::UTC)));
@@ -260,7 +279,8 @@ void PropagationMapTest::pathGoesWithTheMark()
     markBeacon(QStringLiteral("CS3B"));
     QCOMPARE(
         propagation->pathLabel()->text(), QStringLiteral("12,049 km · 340° (LP 160°) · beacon in daylight"));
-    // A band choice clears the mark, and with it the path and its line.
+    // A band choice after the beacon's slot clears the mark, and with it the path and its line.
+    env_->clock().advance(10'000);
     QTest::mouseClick(control<QPushButton>(monitor_, "Command2"), Qt::LeftButton);
     QVERIFY(propagation->pathPieces().isEmpty());
     QVERIFY(!propagation->pathLabel()->isVisibleTo(monitor_));

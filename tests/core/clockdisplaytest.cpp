@@ -51,23 +51,27 @@ private slots:
             << QByteArray("America/New_York") << us << utcAt(2004, 4, 4, 7, 0, 0) << "4/4/2004 3:00:00 AM"
             << "4/4/2004  07:00:00"
             << "07:00:00";
-        QTest::newRow("German separators keep month/day/year")
-            << QByteArray("UTC") << QStringLiteral("de_DE") << utcAt(2004, 7, 4, 5, 3, 9)
-            << "04.07.2004 05:03:09"
-            << "7.4.2004  05:03:09"
-            << "05:03:09";
-        // Day before month where the region writes it so: the twelfth of the month would not tell.
-        QTest::newRow("German, day before month") << QByteArray("UTC") << QStringLiteral("de_DE")
-                                                  << utcAt(2004, 7, 16, 17, 3, 9) << "16.07.2004 17:03:09"
-                                                  << "7.16.2004  17:03:09"
+        // Month first only where the region writes dates so; elsewhere ISO 8601, which no reader takes
+        // for day/month. The regional time separator stays.
+        QTest::newRow("German, ISO date") << QByteArray("UTC") << QStringLiteral("de_DE")
+                                          << utcAt(2004, 7, 4, 5, 3, 9) << "04.07.2004 05:03:09"
+                                          << "2004-07-04  05:03:09"
+                                          << "05:03:09";
+        QTest::newRow("German, day above twelve") << QByteArray("UTC") << QStringLiteral("de_DE")
+                                                  << utcAt(2026, 12, 13, 17, 3, 9) << "13.12.2026 17:03:09"
+                                                  << "2026-12-13  17:03:09"
                                                   << "17:03:09";
         QTest::newRow("British, day before month") << QByteArray("UTC") << QStringLiteral("en_GB")
                                                    << utcAt(2004, 7, 16, 17, 3, 9) << "16/07/2004 17:03:09"
-                                                   << "7/16/2004  17:03:09"
+                                                   << "2004-07-16  17:03:09"
                                                    << "17:03:09";
+        QTest::newRow("Japanese, year first") << QByteArray("UTC") << QStringLiteral("ja_JP")
+                                              << utcAt(2027, 3, 5, 17, 3, 9) << QStringLiteral("2027/03/05 17時03分09秒")
+                                              << "2027-03-05  17:03:09"
+                                              << "17:03:09";
         QTest::newRow("Finnish time separator") << QByteArray("UTC") << QStringLiteral("fi_FI")
                                                 << utcAt(2004, 7, 16, 17, 3, 9) << "16.7.2004 17.03.09"
-                                                << "7.16.2004  17.03.09"
+                                                << "2004-07-16  17.03.09"
                                                 << "17.03.09";
     }
 

@@ -1,15 +1,22 @@
 #include "auto_sync.h"
+#include "clickable_label.h"
+#include "forms.h"
 #include "main_window.h"
 #include "scripted_time_server.h"
 #include "sync_session.h"
 #include "test_environment.h"
+#include "time_servers.h"
 #include "time_sync_client.h"
 #include "window_controls.h"
+#include "zone_for_now.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -19,12 +26,25 @@
 namespace {
 
 using Server = ScriptedTimeServer;
+constexpr qint64 Hour = 3600 * 1000;
 
-// The main window loaded against a local time server, and a count of the exchanges it starts.
+// The main window loaded against a local time server, its automatic sync on a clock the test moves,
+// and a count of the exchanges it starts.
 struct LoadedMainWindow
 {
-    LoadedMainWindow()
-        : server({{Server::send(QByteArray::fromHex("BC17C200")), Server::close()}})
+    explicit LoadedMainWindow(TestEnvironment &env)
+        : env(env)
+        , server({{Server::send(QByteArray::fromHex("BC17C200")), Server::close()}})
+    {
+        AutoSync::setDefaultClock([this] { return monotonicMs; });
+        load();
+    }
+    ~LoadedMainWindow() { AutoSync::setDefaultClock({}); }
+    LoadedMainWindow(const LoadedMainWindow &) = delete;
+    LoadedMainWindow &operator=(const LoadedMainWindow &) = delete;
+
+    // Loads the main window, as at the program's start; the settings stay as the last run left them.
+    void load()
     {
         window = loadMainWindow();
         control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
@@ -32,17 +52,36 @@ struct LoadedMainWindow
         exchanges = std::make_unique<QSignalSpy>(syncSession().timeClient(), &TimeSyncClient::logCleared);
     }
 
-    void tick(int times)
+    // Closes the program and starts it again.
+    void restart()
     {
-        for (int i = 0; i < times; ++i)
-            fire(window, "Timer2");
+        Forms::instance().reset();
+        resetSyncSession();
+        load();
     }
 
-    TestEnvironment env;
+    // Time passes (the PC clock stands still, so the local server's time stays within the step
+    // limit), and the timer fires as it would when its wait is over.
+    void pass(qint64 ms)
+    {
+        monotonicMs += ms;
+        fire(window, "Timer2");
+    }
+
+    [[nodiscard]] QCheckBox *box() const { return control<QCheckBox>(window, "check1"); }
+    [[nodiscard]] QTimer *timer() const { return control<QTimer>(window, "Timer2"); }
+
+    TestEnvironment &env;
     Server server;
+    qint64 monotonicMs = 1'000'000;
     MainWindow *window = nullptr;
     std::unique_ptr<QSignalSpy> exchanges;
 };
+
+QSettings settings()
+{
+    return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
+}
 
 } // namespace
 
@@ -50,96 +89,163 @@ class AutoSyncTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void synchronisesOnEvery43200thCountedTick()
+    // Nothing is stored on a first start: the box ticked, entry 9 shown, the sync 24 hours on.
+    void firstStartSynchronisesAfter24Hours()
     {
-        AutoSync sync;
-        for (int round = 0; round < 2; ++round) {
-            for (int i = 1; i < AutoSync::TicksPerSync; ++i)
-                QVERIFY(!sync.tick(true));
-            QVERIFY(sync.tick(true));
-            QCOMPARE(sync.ticks(), 0);
-        }
-    }
-
-    void countsOnlyTicksWithTheBoxTicked()
-    {
-        AutoSync sync;
-        for (int i = 0; i < 100; ++i)
-            QVERIFY(!sync.tick(i % 2 == 0));
-        QCOMPARE(sync.ticks(), 50);
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
+        LoadedMainWindow f(env);
+        QVERIFY(f.box()->isChecked());
+        QVERIFY(f.timer()->isActive());
+        QVERIFY(settings().childGroups().isEmpty());
+        f.pass(24 * Hour - 1000);
+        QCOMPARE(f.exchanges->count(), 0);
+        f.pass(1000);
+        QCOMPARE(f.exchanges->count(), 1);
+        QCOMPARE(
+            control<QListWidget>(f.window, "List1")->item(0)->text(), QStringLiteral("target: 127.0.0.1"));
+        QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(f.env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
+        // The next one is a day on again.
+        QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
+        QVERIFY(f.timer()->isActive());
     }
 
     void tickingTheBoxDoesNotSynchroniseAtOnce()
     {
-        LoadedMainWindow f;
-        QVERIFY(control<QCheckBox>(f.window, "check1")->isChecked());
-        QVERIFY(control<QTimer>(f.window, "Timer2")->isActive());
-        QCOMPARE(control<QTimer>(f.window, "Timer2")->interval(), 2000);
-        control<QCheckBox>(f.window, "check1")->setChecked(false);
-        control<QCheckBox>(f.window, "check1")->setChecked(true);
-        f.tick(1);
+        TestEnvironment env;
+        LoadedMainWindow f(env);
+        f.box()->setChecked(false);
+        QVERIFY(!f.timer()->isActive());
+        f.box()->setChecked(true);
+        f.pass(0);
         QCOMPARE(f.exchanges->count(), 0);
-        QCOMPARE(f.window->syncTicks(), 1);
-    }
-
-    void mainWindowSynchronisesAfter24HoursOfTicks()
-    {
-        LoadedMainWindow f;
-        f.env.clock().set(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
-        f.tick(AutoSync::TicksPerSync - 1);
-        QCOMPARE(f.exchanges->count(), 0);
-        f.tick(1);
-        QCOMPARE(f.exchanges->count(), 1);
-        QCOMPARE(f.window->syncTicks(), 0);
-        QCOMPARE(
-            control<QListWidget>(f.window, "List1")->item(0)->text(), QStringLiteral("target: 127.0.0.1"));
-        QTRY_COMPARE(control<QListWidget>(f.window, "List1")->count(), 8);
-        QCOMPARE(control<QListWidget>(f.window, "List1")->item(7)->text(),
-            QStringLiteral("clock synchronized successfully."));
-        QCOMPARE(f.env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
+        QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
     }
 
     // Nobody watches the 24-hour sync: a server far off is logged and the clock is left alone.
     void automaticSyncNeverStepsFar()
     {
-        LoadedMainWindow f; // the PC clock reads 2004, the server 2000
+        TestEnvironment env; // the PC clock reads 2004, the server 2000
+        LoadedMainWindow f(env);
         f.env.host().operatorSays = true;
-        f.tick(AutoSync::TicksPerSync);
+        f.pass(24 * Hour);
         QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("Step refused. Clock not synchronized"));
         QVERIFY(syncSession().lines().contains(QStringLiteral(
             "   an automatic sync never steps the clock by more than 1000 s; a sync by hand asks first")));
         QVERIFY(f.env.host().calls.isEmpty());
         QVERIFY(f.env.host().questions.isEmpty());
+        QVERIFY(!settings().contains(QStringLiteral("sync/lastSuccess")));
     }
 
     void untickingPausesTheCountWithoutResettingIt()
     {
-        LoadedMainWindow f;
-        const int tenHours = 18'000;
-        f.tick(tenHours);
-        control<QCheckBox>(f.window, "check1")->setChecked(false);
-        QVERIFY(!control<QTimer>(f.window, "Timer2")->isActive());
-        f.tick(9'000); // five hours of ticks that find the box empty
-        QCOMPARE(f.window->syncTicks(), tenHours);
-        control<QCheckBox>(f.window, "check1")->setChecked(true);
-        QVERIFY(control<QTimer>(f.window, "Timer2")->isActive());
-        f.tick(AutoSync::TicksPerSync - tenHours - 1);
+        TestEnvironment env;
+        LoadedMainWindow f(env);
+        f.pass(10 * Hour);
+        f.box()->setChecked(false);
+        QVERIFY(!f.timer()->isActive());
+        f.pass(5 * Hour); // five hours with the box empty
+        QCOMPARE(f.window->autoSync().msUntilDue(), 14 * Hour);
+        f.box()->setChecked(true);
+        QVERIFY(f.timer()->isActive());
+        f.pass(14 * Hour - 1000);
         QCOMPARE(f.exchanges->count(), 0);
-        f.tick(1);
+        f.pass(1000);
         QCOMPARE(f.exchanges->count(), 1);
     }
 
-    void manualSyncDoesNotMoveTheAutomaticOne()
+    // The day runs from the last sync that set the clock, whoever started it.
+    void successfulSyncByHandStartsTheDayAgain()
     {
-        LoadedMainWindow f;
-        f.tick(1'000);
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
+        LoadedMainWindow f(env);
+        f.pass(10 * Hour);
         QTest::mouseClick(control<QPushButton>(f.window, "Command5"), Qt::LeftButton);
+        QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
+        f.pass(24 * Hour - 1000);
         QCOMPARE(f.exchanges->count(), 1);
-        QCOMPARE(f.window->syncTicks(), 1'000);
-        f.tick(AutoSync::TicksPerSync - 1'000 - 1);
-        QCOMPARE(f.exchanges->count(), 1);
-        f.tick(1);
+        f.pass(1000);
         QCOMPARE(f.exchanges->count(), 2);
+    }
+
+    // Someone who starts the program every morning still gets a daily sync: the day counts from the
+    // last sync, across runs, with the box and the server as the operator left them.
+    void dayCountsFromTheLastSyncAcrossRestarts_data()
+    {
+        QTest::addColumn<qint64>("closedAfterMs");
+        QTest::addColumn<qint64>("offForMs");
+        QTest::addColumn<qint64>("dueInMs");
+        QTest::newRow("restarted 10 h after the sync") << 2 * Hour << 8 * Hour << 14 * Hour;
+        QTest::newRow("restarted the next morning") << 2 * Hour << 23 * Hour << AutoSync::StartDelayMs;
+        QTest::newRow("restarted a week later") << Hour << 7 * 24 * Hour << AutoSync::StartDelayMs;
+        QTest::newRow("clock set back since") << Hour << -3 * Hour << 24 * Hour;
+    }
+    void dayCountsFromTheLastSyncAcrossRestarts()
+    {
+        QFETCH(qint64, closedAfterMs);
+        QFETCH(qint64, offForMs);
+        QFETCH(qint64, dueInMs);
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
+        LoadedMainWindow f(env);
+        QTest::mouseClick(control<QPushButton>(f.window, "Command5"), Qt::LeftButton);
+        QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(settings().value(QStringLiteral("sync/lastSuccess")).toDateTime(), env.clock().now());
+        f.pass(closedAfterMs);
+
+        env.clock().advance(closedAfterMs + offForMs);
+        f.restart();
+        QCOMPARE(f.window->autoSync().msUntilDue(), dueInMs);
+        QVERIFY(f.timer()->isActive());
+        QVERIFY(f.box()->toolTip().contains(QStringLiteral("Next automatic sync: ")));
+        f.pass(dueInMs - 1);
+        QCOMPARE(f.exchanges->count(), 0);
+        f.pass(1);
+        QCOMPARE(f.exchanges->count(), 1);
+    }
+
+    void boxAndServerAreRememberedOnceTheOperatorChangesThem()
+    {
+        TestEnvironment env;
+        LoadedMainWindow f(env);
+        QTest::mouseClick(control<ClickableLabel>(f.window, "Image3"), Qt::LeftButton);
+        QComboBox *servers = control<QComboBox>(f.window, "Combo1");
+        servers->lineEdit()->clear();
+        QTest::keyClicks(servers->lineEdit(), QStringLiteral("ntp.example.org"));
+        QTest::mouseClick(f.box(), Qt::LeftButton);
+        QVERIFY(!f.box()->isChecked());
+        QCOMPARE(settings().value(QStringLiteral("sync/autoSync")), QVariant(false));
+        QCOMPARE(settings().value(QStringLiteral("sync/server")).toString(), QStringLiteral("ntp.example.org"));
+
+        Forms::instance().reset();
+        resetSyncSession();
+        MainWindow *window = loadMainWindow();
+        QVERIFY(!control<QCheckBox>(window, "check1")->isChecked());
+        QVERIFY(!control<QTimer>(window, "Timer2")->isActive());
+        QCOMPARE(control<QComboBox>(window, "Combo1")->currentText(), QStringLiteral("ntp.example.org"));
+        QCOMPARE(syncSession().server(), QStringLiteral("ntp.example.org"));
+        QCOMPARE(control<QCheckBox>(window, "check1")->toolTip(),
+            QStringLiteral("Sync clock every 24 hrs.\nAutomatic sync is off."));
+
+        // A server picked from the list is remembered too.
+        control<QComboBox>(window, "Combo1")->setCurrentIndex(3);
+        emit control<QComboBox>(window, "Combo1")->activated(3);
+        QCOMPARE(settings().value(QStringLiteral("sync/server")).toString(), timeServers().at(3));
+    }
+
+    // The tooltip says when the next sync is due, by the PC's local clock and regional forms.
+    void tooltipSaysWhenTheNextSyncIsDue()
+    {
+        const ZoneForNow utc("UTC");
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        TestEnvironment env(QDateTime(QDate(2004, 7, 16), QTime(17, 3, 9), Qt::UTC));
+        LoadedMainWindow f(env);
+        QLocale::setDefault(before);
+        f.pass(10 * Hour);
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), f.box()->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(f.box(), &tip);
+        QCOMPARE(f.box()->toolTip(), QStringLiteral("Sync clock every 24 hrs.\nNext automatic sync: 7/17/2004 7:03 AM"));
     }
 };
 

@@ -29,6 +29,8 @@ private slots:
         QTest::newRow("500.1 ms behind") << qint64(500'100) << qint64(60) << ClockHealth::Sign::Poor;
         QTest::newRow("24 h old") << qint64(0) << qint64(24 * 3600) << ClockHealth::Sign::Good;
         QTest::newRow("older than 24 h") << qint64(0) << qint64(24 * 3600 + 1) << ClockHealth::Sign::Unknown;
+        // The clock was set back after the measurement.
+        QTest::newRow("an hour from now") << qint64(600'000) << qint64(-3600) << ClockHealth::Sign::Poor;
     }
     void signFollowsTheLastOffset()
     {
@@ -40,6 +42,27 @@ private slots:
         QCOMPARE(health.sign(Noon), ClockHealth::Sign::None); // nothing measured: no sign at all
         health.checked(offsetUs * 1000, Noon);
         QCOMPARE(health.sign(Noon.addSecs(ageSecs)), sign);
+    }
+
+    void summarySaysWhenTheOffsetWasMeasured_data()
+    {
+        QTest::addColumn<qint64>("ageSecs");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a minute ago") << qint64(60)
+                                      << "Last offset +1.0 ms (the clock was behind), measured 2026-12-13 12:00 UTC";
+        QTest::newRow("older than 24 h")
+            << qint64(24 * 3600 + 1)
+            << "Last offset +1.0 ms (the clock was behind), measured 2026-12-13 12:00 UTC, too long ago to go by";
+        QTest::newRow("clock set back since") << qint64(-7200)
+                                              << "Last offset +1.0 ms (the clock was behind), measured just now";
+    }
+    void summarySaysWhenTheOffsetWasMeasured()
+    {
+        QFETCH(qint64, ageSecs);
+        CoreTestEnvironment env;
+        ClockHealth health;
+        health.checked(1 * Ms, Noon);
+        QTEST(health.summary(Noon.addSecs(ageSecs), std::nullopt, std::nullopt), "line");
     }
 
     // The drift needs two checks 10 minutes apart with no step between, and survives a restart.
