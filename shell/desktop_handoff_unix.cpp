@@ -5,21 +5,10 @@
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 
 #include <sys/syscall.h>
 #include <unistd.h>
-
-namespace {
-
-void later(QObject *receiver, std::function<void()> what)
-{
-    if (receiver && what)
-        QTimer::singleShot(0, receiver, std::move(what));
-}
-
-} // namespace
 
 void openWithDesktop(const QString &address, QObject *receiver, std::function<void()> failed)
 {
@@ -28,7 +17,7 @@ void openWithDesktop(const QString &address, QObject *receiver, std::function<vo
     const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (xdgOpen.isEmpty()) {
         if (!QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode)))
-            later(receiver, std::move(failed));
+            reportLater(receiver, std::move(failed));
         return;
     }
     // Not a child of anything: a browser that xdg-open waits for outlives the program.
@@ -60,7 +49,7 @@ void watchProgram(qint64 pid, QObject *receiver, std::function<void()> ended)
         // Nothing to watch (not started, or gone already); a kernel without process descriptors
         // says nothing rather than too early.
         if (pid <= 0)
-            later(receiver, std::move(ended));
+            reportLater(receiver, std::move(ended));
         return;
     }
     auto *notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, receiver);
