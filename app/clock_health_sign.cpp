@@ -20,6 +20,8 @@ QColor colourOf(ClockHealth::Sign sign)
         return QColor(0xFF, 0xB0, 0x00);
     case ClockHealth::Sign::Poor:
         return QColor(0xE0, 0x00, 0x00);
+    case ClockHealth::Sign::Undetermined:
+        return QColor(0x30, 0x70, 0xE0); // neither a pass nor a fail
     case ClockHealth::Sign::None:
     case ClockHealth::Sign::Unknown:
         break;

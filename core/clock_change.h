@@ -17,11 +17,13 @@ struct ClockChange
     Kind kind = Kind::SetTo;
     SystemTime utc {}; // SetTo
     std::int64_t offsetNsecs = 0; // StepBy: positive moves the clock forward
+    // Nobody is there to answer an authorisation prompt (the automatic sync): none may be opened.
+    bool unattended = false;
 
-    [[nodiscard]] static ClockChange setTo(const SystemTime &utc) { return {Kind::SetTo, utc, 0}; }
+    [[nodiscard]] static ClockChange setTo(const SystemTime &utc) { return {Kind::SetTo, utc, 0, false}; }
     [[nodiscard]] static ClockChange stepBy(std::int64_t offsetNsecs)
     {
-        return {Kind::StepBy, {}, offsetNsecs};
+        return {Kind::StepBy, {}, offsetNsecs, false};
     }
 };
 

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "server_address.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -22,33 +24,11 @@ bool isQtOption(const char *argument)
 // SERVER[:PORT], with an IPv6 address in brackets when a port follows ("[::1]:123").
 bool readServer(const QString &text, CommandLine &line)
 {
-    QString host = text;
-    QString port;
-    if (text.startsWith(QLatin1Char('['))) {
-        const qsizetype close = text.indexOf(QLatin1Char(']'));
-        if (close < 0)
-            return false;
-        host = text.mid(1, close - 1);
-        const QString rest = text.mid(close + 1);
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(QLatin1Char(':')))
-                return false;
-            port = rest.mid(1);
-        }
-    } else if (text.count(QLatin1Char(':')) == 1) {
-        host = text.section(QLatin1Char(':'), 0, 0);
-        port = text.section(QLatin1Char(':'), 1);
-    }
-    if (host.isEmpty())
+    const std::optional<ServerAddress> address = parseServerAddress(text);
+    if (!address)
         return false;
-    line.server = host;
-    if (!port.isNull()) {
-        bool ok = false;
-        const uint number = port.toUInt(&ok);
-        if (!ok || number == 0 || number > 65535)
-            return false;
-        line.port = quint16(number);
-    }
+    line.server = address->host;
+    line.port = address->port.value_or(line.port);
     return true;
 }
 
@@ -110,8 +90,13 @@ CommandLine parseCommandLine(const QStringList &arguments)
 {
     // --help still wins, as with every other option.
     if (arguments.contains(QLatin1String("--check-clock")) && !arguments.contains(QLatin1String("--help"))
-        && !arguments.contains(QLatin1String("--version")))
+        && !arguments.contains(QLatin1String("--version"))) {
+        // One action at a time: which of the two was meant is the operator's to say.
+        if (arguments.contains(QLatin1String("--check-data")))
+            return {CommandLine::Action::Usage,
+                QStringLiteral("options '--check-data' and '--check-clock' cannot be used together")};
         return parseClockCheck(arguments);
+    }
     CommandLine line;
     bool optionsEnded = false;
     for (const QString &argument : arguments) {
@@ -171,8 +156,9 @@ QString helpText()
         "                      it and without a window system: N queries at least 4 s apart\n"
         "                      (default 4), the one with the shortest round trip gives the\n"
         "                      offset; then whether the system keeps its own time, and the\n"
-        "                      verdict against the tolerance (default 100 ms); --json prints\n"
-        "                      one JSON object instead\n"
+        "                      verdict against the tolerance (default 100 ms), counting the\n"
+        "                      measurement's own error bound; --json prints one JSON object\n"
+        "                      instead\n"
         "      --check-data  find the beacon schedules and open the log book without showing\n"
         "                      a window, print where they are, and exit\n"
         "      --help        display this help and exit\n"
@@ -185,8 +171,10 @@ QString helpText()
         "the user's data folder, usually ~/.local/share/Sparvane/Sparvane.\n"
         "\n"
         "Exit status is 0 if all went well, 1 if --check-data found a problem or --check-clock\n"
-        "found the clock outside the tolerance, 2 for a mistake on the command line, and 3 if\n"
-        "--check-clock got no usable reply.\n")
+        "found the clock outside the tolerance, 2 for a mistake on the command line, 3 if\n"
+        "--check-clock got no usable reply, and 4 if its measurement was too uncertain to tell\n"
+        "(the offset's error bound, half the round trip plus the server's root distance, spans\n"
+        "the tolerance).\n")
         .arg(ProgramName);
 }
 

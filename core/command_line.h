@@ -45,7 +45,9 @@ struct CommandLine
 [[nodiscard]] QString usageText(const QString &mistake, const QString &program = QStringLiteral("sparvane"));
 
 // Exit statuses: a failed --check-data or a clock outside the tolerance, a command-line mistake,
-// and a clock check that got no usable reply.
+// a clock check that got no usable reply, and one that could not tell.
 inline constexpr int CheckFailedStatus = 1;
 inline constexpr int UsageStatus = 2;
 inline constexpr int NoReplyStatus = 3;
+// A clock check whose own error bound leaves open whether the clock is within the tolerance.
+inline constexpr int UndeterminedStatus = 4;

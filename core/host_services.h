@@ -41,7 +41,8 @@ public:
     virtual void changeClock(const ClockChange &change, QObject *receiver, ClockChangeDone done) = 0;
     // Asks the operator a yes-or-no question (a step of the clock by more than 1000 s, say), No
     // being the default, and never blocks: the answer reaches `answer` later, on the UI thread, and
-    // never once `receiver` is gone. With nobody to ask, as here, the answer is No at once.
+    // never once `receiver` is gone; the question is taken off the screen when `receiver` goes.
+    // With nobody to ask, as here, the answer is No at once.
     virtual void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer);
     // Asks whether changes the operator typed are to be saved before they would be lost: Save,
     // Discard or Cancel, Save being the default and Escape cancelling. It never blocks, and the

@@ -13,4 +13,21 @@ struct KernelTimeStatus
     std::optional<std::int64_t> estimatedErrorUs; // the service's estimate, while synchronised
 };
 
+// The kernel's clock-state answer and its status, maximum-error and estimated-error fields (all
+// as adjtimex gives them, errors in microseconds) read as above. A service that disciplines the
+// clock keeps the maximum error small, while the kernel alone lets it grow to 16 s; chronyd, for
+// one, leaves the unsynchronised flag set unless told to keep the hardware clock.
+// The kernel's limit on its maximum error (NTP_PHASE_LIMIT): at it, nobody keeps the clock.
+inline constexpr std::int64_t KernelMaxErrorLimitUs = 16'000'000;
+[[nodiscard]] inline KernelTimeStatus kernelTimeStatusFrom(
+    bool clockError, bool unsyncFlag, std::int64_t maxErrorUs, std::int64_t estErrorUs)
+{
+    KernelTimeStatus status;
+    status.known = true;
+    status.synchronised = (!clockError && !unsyncFlag) || maxErrorUs < KernelMaxErrorLimitUs;
+    if (status.synchronised)
+        status.estimatedErrorUs = estErrorUs;
+    return status;
+}
+
 [[nodiscard]] KernelTimeStatus readKernelTimeStatus();

@@ -10,11 +10,5 @@ KernelTimeStatus readKernelTimeStatus()
     const int state = ntp_adjtime(&tx);
     if (state == -1)
         return {};
-    KernelTimeStatus status;
-    status.known = true;
-    status.synchronised = state != TIME_ERROR && (tx.status & STA_UNSYNC) == 0;
-    if (status.synchronised) {
-        status.estimatedErrorUs = tx.esterror;
-    }
-    return status;
+    return kernelTimeStatusFrom(state == TIME_ERROR, (tx.status & STA_UNSYNC) != 0, tx.maxerror, tx.esterror);
 }

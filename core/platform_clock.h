@@ -84,6 +84,7 @@ private:
         std::int64_t offsetNsecs = 0; // what the change would move the clock by, when asked
         bool busOpened = false;
         std::shared_ptr<std::atomic<int>> state;
+        bool unattended = false;
     };
 
     void timedOut();

@@ -84,11 +84,16 @@ bool timedatedIsMissing(const QString &errorName)
 }
 
 // Timedated's error reply in words the operator can act on.
-QString refusalFor(const QString &name, const QString &message, std::int64_t offsetNsecs)
+QString refusalFor(const QString &name, const QString &message, std::int64_t offsetNsecs, bool unattended)
 {
     if (name == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")
         || message.contains(QLatin1String("Automatic time synchronization is enabled")))
         return networkTimeIsOn(offsetNsecs);
+    if (unattended
+        && isOneOf(name,
+            {"org.freedesktop.DBus.Error.AccessDenied",
+                "org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"}))
+        return QStringLiteral("not authorised to set the clock unattended");
     if (name == QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))
         return QStringLiteral("the change of the clock was not authorised");
     if (name == QLatin1String("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"))
@@ -142,7 +147,8 @@ public:
     {
     }
 
-    void ask(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs, int propertyTimeoutMs)
+    void ask(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs, bool unattended,
+        int propertyTimeoutMs)
     {
         if (!bus_)
             bus_ = open_();
@@ -156,7 +162,7 @@ public:
         QDBusMessage get = QDBusMessage::createMethodCall(Timedated, TimedatedPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << Timedated << QStringLiteral("NTP");
-        watch(get, propertyTimeoutMs, [this, request, state, usecs](const QDBusMessage &reply) {
+        watch(get, propertyTimeoutMs, [this, request, state, usecs, unattended](const QDBusMessage &reply) {
             if (reply.type() == QDBusMessage::ReplyMessage) {
                 if (reply.arguments().value(0).value<QDBusVariant>().variant().toBool()) {
                     link_->post(request, {Kind::NetworkTimeOn, {}, {}});
@@ -169,12 +175,12 @@ public:
                 return;
             }
             // Network time off, or a timedated without the property: SetTime itself will say.
-            setTime(request, state, usecs);
+            setTime(request, state, usecs, unattended);
         });
     }
 
 private:
-    void setTime(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs)
+    void setTime(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs, bool unattended)
     {
         // Given up on the UI thread already: then nothing goes out, so nothing can be applied later.
         int asking = TimedatedClock::Asking;
@@ -185,9 +191,10 @@ private:
         link_->post(request, {Kind::SetTimeSent, {}, {}});
         QDBusMessage call
             = QDBusMessage::createMethodCall(Timedated, TimedatedPath, Timedated, QStringLiteral("SetTime"));
-        call << usecs << true
-             << true; // microseconds, relative to the clock when timedated sets it, interactive
-        call.setInteractiveAuthorizationAllowed(true);
+        // Microseconds, relative to the clock when timedated sets it, and whether a prompt may ask
+        // for authorisation: never for a change nobody watches.
+        call << usecs << true << !unattended;
+        call.setInteractiveAuthorizationAllowed(!unattended);
         // As long as the call is open, timedated may still apply it: its answer is awaited without end,
         // so that the setter knows when another change is safe to ask for.
         watch(call, std::numeric_limits<int>::max(), [this, request](const QDBusMessage &reply) {
@@ -284,14 +291,15 @@ void TimedatedClock::change(const ClockChange &change, QObject *receiver, ClockC
     // change: however long the prompt stays open, the clock moves by what was measured.
     const int request = ++requests_;
     auto state = std::make_shared<std::atomic<int>>(Asking);
-    pending_ = Pending {request, answer, offsetNow(change), false, state};
+    pending_ = Pending {request, answer, offsetNow(change), false, state, change.unattended};
     limit_->start(busTimeoutMs_);
     const qint64 usecs = pending_->offsetNsecs / 1000;
     const int propertyTimeoutMs = std::min(PropertyTimeoutMs, answerTimeoutMs_);
+    const bool unattended = change.unattended;
     QMetaObject::invokeMethod(
         conversation_,
-        [conversation = conversation_, request, state, usecs, propertyTimeoutMs] {
-            conversation->ask(request, state, usecs, propertyTimeoutMs);
+        [conversation = conversation_, request, state, usecs, unattended, propertyTimeoutMs] {
+            conversation->ask(request, state, usecs, unattended, propertyTimeoutMs);
         },
         Qt::QueuedConnection);
 }
@@ -325,7 +333,7 @@ void TimedatedClock::settle(int request, const Outcome &outcome)
         return;
     case Kind::Error:
         finish(ClockChangeResult::refused(
-            refusalFor(outcome.errorName, outcome.errorMessage, pending_->offsetNsecs)));
+            refusalFor(outcome.errorName, outcome.errorMessage, pending_->offsetNsecs, pending_->unattended)));
         return;
     }
 }

@@ -22,6 +22,15 @@ std::int64_t WallClock::nowNs() const
         .count();
 }
 
+std::int64_t WallClock::monotonicNs() const
+{
+    if (!isSystemClock())
+        return nowNs();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool WallClock::isSystemClock() const
 {
     return typeid(*this) == typeid(WallClock);

@@ -14,6 +14,13 @@ public:
     // The same moment in nanoseconds since 1970-01-01 UTC, what a time server's answer is set
     // against: the system clock's own to the nanosecond; a stand-in's now() unless it has finer.
     [[nodiscard]] virtual std::int64_t nowNs() const;
+    // A clock that never jumps, in nanoseconds from an arbitrary start (CLOCK_MONOTONIC): setting
+    // the time of day moves nowNs() against it, the passing of time moves both. A stand-in's
+    // reading never jumps unless it says so.
+    [[nodiscard]] virtual std::int64_t monotonicNs() const;
+    // How far the time of day stands from the clock that never jumps, read at once; when it has
+    // moved since an earlier reading, somebody has changed the time of day in between.
+    [[nodiscard]] std::int64_t distanceFromMonotonicNs() const { return nowNs() - monotonicNs(); }
     // True for the system's own clock, not a stand-in: only its readings match the times the kernel
     // stamps on arriving datagrams.
     [[nodiscard]] bool isSystemClock() const;

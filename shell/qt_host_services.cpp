@@ -69,6 +69,13 @@ QMessageBox *questionBox(const QString &question, QObject *receiver, QMessageBox
     box->setDefaultButton(defaultButton);
     box->setEscapeButton(escapeButton);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // A question nobody waits for any longer (its exchange was dropped) goes from the screen; its
+    // answer would do nothing.
+    if (receiver)
+        QObject::connect(receiver, &QObject::destroyed, box, [box] {
+            QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
+            box->close();
+        });
     box->open();
     accessibility::announce(box, question);
     return box;

@@ -96,6 +96,42 @@ fault "marking the due beacon" beacons/beacon_monitor_form.cpp \
     'const QString dueCall = markedCall_;' \
     'beaconmonitortest|propagationmaptest'
 
+# The check's tolerance compared with the signed offset: any clock that is ahead passes.
+fault "tolerance against the signed offset" timesync/clock_verdict.h \
+    'const double magnitude = offsetMs < 0 ? -offsetMs : offsetMs;' \
+    'const double magnitude = offsetMs;' \
+    'clockchecktest|clockhealthtest'
+
+# Root delay read unsigned: a slightly negative one becomes 32768 s and an honest server is refused.
+fault "signed root delay" timesync/ntp_packet.cpp \
+    'shortTimeNs(bytes, RootDelayAt, true)' \
+    'shortTimeNs(bytes, RootDelayAt, false)' \
+    'ntppackettest'
+
+# The verdict from the offset alone: a reply with a round trip of seconds still passes 100 ms.
+fault "verdict without its bound" timesync/clock_check.cpp \
+    'return clockVerdict(ms(best.offsetNs), ms(best.errorBoundNs()), request.toleranceMs);' \
+    'return clockVerdict(ms(best.offsetNs), 0, request.toleranceMs);' \
+    'clockchecktest'
+
+# A step measured before the clock was changed is made all the same: the clock moves twice.
+fault "stale measurement" timesync/sync_client.cpp \
+    'if (moved > ClockChangedAfterNs || moved < -ClockChangedAfterNs) {' \
+    'if (false) {' \
+    'ntpclienttest'
+
+# One reply steps the clock, with nothing to show it is right.
+fault "step on one reply" timesync/ntp_client.cpp \
+    'if (replies < MinimumRepliesForAStep) {' \
+    'if (false) {' \
+    'ntpclienttest'
+
+# A Time-protocol answer set as it was when it came, however long the operator took to say Yes.
+fault "time set as it was on arrival" timesync/sync_client.cpp \
+    'systemTimeAt(now.monotonicNs + step.measured.distanceNs + step.offsetNs)' \
+    'systemTimeAt(step.measured.monotonicNs + step.measured.distanceNs + step.offsetNs)' \
+    'syncsessiontest'
+
 # Rig control turned off, or another rig chosen, and the rig keeps the beacon frequency it was tuned to.
 fault "rig given back when let go" beacons/monitor_rig.cpp \
     'if (rig_->settings().enabled && settings != rig_->settings())' \

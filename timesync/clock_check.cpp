@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "kernel_time.h"
 #include "ntp_client.h"
+#include "sync_log.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -30,12 +31,28 @@ double ms(std::int64_t ns)
     return double(ns) / 1e6;
 }
 
+// A zero, as printed, has no sign: it is neither ahead nor behind.
 QString msText(double value, bool withSign)
 {
     const QString number = QString::number(std::fabs(value), 'f', 1);
-    if (value < 0 && number != QLatin1String("0.0"))
+    if (number == QLatin1String("0.0"))
+        return number;
+    if (value < 0)
         return QLatin1Char('-') + number;
     return (withSign ? QStringLiteral("+") : QString()) + number;
+}
+
+QString verdictName(ClockVerdict verdict)
+{
+    switch (verdict) {
+    case ClockVerdict::Within:
+        return QStringLiteral("within");
+    case ClockVerdict::Outside:
+        return QStringLiteral("outside");
+    case ClockVerdict::Undetermined:
+        break;
+    }
+    return QStringLiteral("undetermined");
 }
 
 QString yesNo(bool value, const char *yes, const char *no)
@@ -110,19 +127,21 @@ SystemView readSystemView(int timeoutMs)
     return view;
 }
 
-bool withinTolerance(const Request &request, const NtpPacket::Sample &best)
+ClockVerdict verdict(const Request &request, const NtpPacket::Sample &best)
 {
-    return std::fabs(ms(best.offsetNs)) <= request.toleranceMs;
+    return clockVerdict(ms(best.offsetNs), ms(best.errorBoundNs()), request.toleranceMs);
 }
 
 QString text(const Request &request, const NtpPacket::Sample &best, int samples, const SystemView &system)
 {
     const double offset = ms(best.offsetNs);
+    const QString offsetText = msText(offset, true);
+    const QString direction = offsetText == QLatin1String("0.0") ? QString()
+        : offset < 0                                             ? QStringLiteral(" (this clock is ahead)")
+                                                                 : QStringLiteral(" (this clock is behind)");
     QStringList lines;
-    lines << QStringLiteral("%1: offset %2 ms (this clock is %3), delay %4 ms, stratum %5, %6 sample%7")
-                 .arg(request.server, msText(offset, true),
-                     offset < 0 ? QStringLiteral("ahead") : QStringLiteral("behind"),
-                     msText(ms(best.delayNs), false))
+    lines << QStringLiteral("%1: offset %2 ms%3, delay %4 ms, stratum %5, %6 sample%7")
+                 .arg(request.server, offsetText, direction, msText(ms(best.delayNs), false))
                  .arg(best.stratum)
                  .arg(samples)
                  .arg(samples == 1 ? QString() : QStringLiteral("s"));
@@ -153,9 +172,20 @@ QString text(const Request &request, const NtpPacket::Sample &best, int samples,
     lines << lead + QStringLiteral(": ") + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
 
     const QString tolerance = QString::number(request.toleranceMs, 'g', 6);
-    lines << (withinTolerance(request, best)
-            ? QStringLiteral("Within the tolerance of %1 ms.").arg(tolerance)
-            : QStringLiteral("Outside the tolerance of %1 ms.").arg(tolerance));
+    const QString bound = msText(ms(best.errorBoundNs()), false);
+    switch (verdict(request, best)) {
+    case ClockVerdict::Within:
+        lines << QStringLiteral("Within the tolerance of %1 ms.").arg(tolerance);
+        break;
+    case ClockVerdict::Outside:
+        lines << QStringLiteral("Outside the tolerance of %1 ms.").arg(tolerance);
+        break;
+    case ClockVerdict::Undetermined:
+        lines << QStringLiteral("Undetermined against the tolerance of %1 ms: the measurement is good only "
+                                "to %2 ms (half the round trip and the server's distance from its source).")
+                     .arg(tolerance, bound);
+        break;
+    }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
@@ -169,13 +199,25 @@ QString json(const Request &request, const NtpPacket::Sample &best, int samples,
     object.insert(QStringLiteral("stratum"), best.stratum);
     object.insert(QStringLiteral("samples"), samples);
     object.insert(QStringLiteral("tolerance_ms"), request.toleranceMs);
-    object.insert(QStringLiteral("within_tolerance"), withinTolerance(request, best));
+    object.insert(QStringLiteral("error_bound_ms"), rounded(ms(best.errorBoundNs())));
+    const ClockVerdict found = verdict(request, best);
+    object.insert(QStringLiteral("verdict"), verdictName(found));
+    object.insert(QStringLiteral("within_tolerance"), found == ClockVerdict::Within);
     const std::optional<bool> keeps = system.synchronised();
     object.insert(
         QStringLiteral("system_synchronized"), keeps ? QJsonValue(*keeps) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("system_estimated_error_ms"),
         system.kernelEstimatedErrorMs ? QJsonValue(rounded(*system.kernelEstimatedErrorMs))
                                       : QJsonValue(QJsonValue::Null));
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+}
+
+QString jsonError(const Request &request, const QString &reason)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("server"), request.server);
+    object.insert(QStringLiteral("tolerance_ms"), request.toleranceMs);
+    object.insert(QStringLiteral("error"), reason);
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
 
@@ -190,12 +232,27 @@ int run(const Request &request, QTextStream &out, QTextStream &errors)
     QObject::connect(&client, &NtpClient::measured, &client, [&](const NtpPacket::Sample &best, int samples) {
         const SystemView system = readSystemView();
         out << (request.json ? json(request, best, samples, system) : text(request, best, samples, system));
-        status = withinTolerance(request, best) ? 0 : CheckFailedStatus;
+        const ClockVerdict found = verdict(request, best);
+        status = found == ClockVerdict::Within ? 0
+            : found == ClockVerdict::Outside   ? CheckFailedStatus
+                                               : UndeterminedStatus;
         QCoreApplication::exit(0);
     });
     QObject::connect(&client, &NtpClient::failed, &client, [&] {
+        // The reason is the exchange's last word before its closing line.
+        QString reason = QStringLiteral("no usable reply from %1").arg(request.server);
+        for (qsizetype i = log.size() - 2; i >= 0; --i) {
+            const QString line = log.at(i).trimmed();
+            if (line != syncLog::SocketsClosed.trimmed() && !line.startsWith(QLatin1String("opening"))
+                && !line.startsWith(QLatin1String("target:"))) {
+                reason += QStringLiteral(": ") + line;
+                break;
+            }
+        }
         errors << log.join(QLatin1Char('\n')) << '\n'
                << QStringLiteral("sparvane: no usable reply from %1\n").arg(request.server);
+        if (request.json)
+            out << jsonError(request, reason);
         QCoreApplication::exit(0);
     });
     client.check(request.server);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock_verdict.h"
 #include "ntp_packet.h"
 
 #include <QString>
@@ -43,10 +44,15 @@ struct SystemView
     const Request &request, const NtpPacket::Sample &best, int samples, const SystemView &system);
 [[nodiscard]] QString json(
     const Request &request, const NtpPacket::Sample &best, int samples, const SystemView &system);
-[[nodiscard]] bool withinTolerance(const Request &request, const NtpPacket::Sample &best);
+// The verdict counts the measurement's own error bound: within only when the offset and the bound
+// together are, outside only when the offset less the bound is not.
+[[nodiscard]] ClockVerdict verdict(const Request &request, const NtpPacket::Sample &best);
+// With --json, the answer when no usable reply came: one object with the reason in "error".
+[[nodiscard]] QString jsonError(const Request &request, const QString &reason);
 
 // Runs the check in the running QCoreApplication and prints the answer; the exit status: 0 within
-// the tolerance, 1 outside it, 3 with no usable reply (the exchange's log then goes to `errors`).
+// the tolerance, 1 outside it, 4 undetermined, 3 with no usable reply (the exchange's log then goes
+// to `errors`).
 int run(const Request &request, QTextStream &out, QTextStream &errors);
 
 } // namespace ClockCheck

@@ -1,5 +1,6 @@
 #include "clock_health.h"
 
+#include "clock_verdict.h"
 #include "user_settings.h"
 
 #include <QTimer>
@@ -9,6 +10,7 @@
 namespace {
 
 const QString OffsetKey = QStringLiteral("clock/lastOffsetMs");
+const QString BoundKey = QStringLiteral("clock/lastErrorBoundMs");
 const QString MeasuredKey = QStringLiteral("clock/lastMeasuredAt");
 const QString BaseOffsetKey = QStringLiteral("clock/driftBaseOffsetMs");
 const QString BaseAtKey = QStringLiteral("clock/driftBaseAt");
@@ -29,15 +31,19 @@ ClockHealth::ClockHealth(QObject *parent)
     connect(periodic_, &QTimer::timeout, this, &ClockHealth::checkDue);
 }
 
-std::optional<double> ClockHealth::checked(std::int64_t offsetNs, const QDateTime &at)
+std::optional<double> ClockHealth::checked(std::int64_t offsetNs, const QDateTime &at, std::int64_t errorBoundNs)
 {
     std::optional<double> drift;
     const double offsetMs = double(offsetNs) / 1e6;
+    const double boundMs = double(errorBoundNs) / 1e6;
     QSettings s = userSettings();
     s.setValue(OffsetKey, offsetMs);
+    s.setValue(BoundKey, boundMs);
     s.setValue(MeasuredKey, at.toUTC());
     const QDateTime baseAt = s.value(BaseAtKey).toDateTime();
-    if (!baseAt.isValid()) {
+    if (boundMs > DriftBoundMs) {
+        // Too coarse to say anything of the drift.
+    } else if (!baseAt.isValid()) {
         s.setValue(BaseOffsetKey, offsetMs);
         s.setValue(BaseAtKey, at.toUTC());
     } else if (baseAt.secsTo(at) >= DriftAfterSecs) {
@@ -49,15 +55,27 @@ std::optional<double> ClockHealth::checked(std::int64_t offsetNs, const QDateTim
     return drift;
 }
 
-void ClockHealth::stepped(const QDateTime &at)
+void ClockHealth::stepped(const QDateTime &at, std::int64_t errorBoundNs, bool precise)
 {
     QSettings s = userSettings();
     s.setValue(OffsetKey, 0.0);
+    s.setValue(BoundKey, double(errorBoundNs) / 1e6);
     s.setValue(MeasuredKey, at.toUTC());
-    // A step starts the drift afresh; the last figure stays until a new one is measured.
-    s.setValue(BaseOffsetKey, 0.0);
-    s.setValue(BaseAtKey, at.toUTC());
+    // A step starts the drift afresh; the last figure stays until a new one is measured. After a
+    // coarse step the clock is not known to be at zero, so the next precise measurement starts it.
+    if (precise) {
+        s.setValue(BaseOffsetKey, 0.0);
+        s.setValue(BaseAtKey, at.toUTC());
+    } else {
+        s.remove(BaseOffsetKey);
+        s.remove(BaseAtKey);
+    }
     emit changed();
+}
+
+double ClockHealth::lastErrorBoundMs() const
+{
+    return userSettings().value(BoundKey, 0.0).toDouble();
 }
 
 std::optional<double> ClockHealth::lastOffsetMs() const
@@ -81,8 +99,16 @@ ClockHealth::Sign ClockHealth::sign(const QDateTime &now) const
     // A measurement from "later" than now means the clock was set back since: it is as fresh as can be.
     if (!at.isValid() || at.secsTo(now) > StaleAfterSecs)
         return Sign::Unknown;
-    const double magnitude = std::fabs(*offset);
-    return magnitude <= GoodMs ? Sign::Good : magnitude <= FairMs ? Sign::Fair : Sign::Poor;
+    const double bound = lastErrorBoundMs();
+    const ClockVerdict good = clockVerdict(*offset, bound, GoodMs);
+    const ClockVerdict fair = clockVerdict(*offset, bound, FairMs);
+    if (good == ClockVerdict::Within)
+        return Sign::Good;
+    if (fair == ClockVerdict::Outside)
+        return Sign::Poor;
+    if (good == ClockVerdict::Outside && fair == ClockVerdict::Within)
+        return Sign::Fair;
+    return Sign::Undetermined;
 }
 
 QString ClockHealth::summary(const QDateTime &now, const std::optional<bool> &systemKeepsTime,
@@ -91,14 +117,21 @@ QString ClockHealth::summary(const QDateTime &now, const std::optional<bool> &sy
     QStringList lines;
     if (const std::optional<double> offset = lastOffsetMs()) {
         const QDateTime at = userSettings().value(MeasuredKey).toDateTime().toUTC();
+        const double bound = lastErrorBoundMs();
+        const QString within
+            = bound > 0 ? QStringLiteral(" \u00B1 %1").arg(QString::number(bound, 'f', 1)) : QString();
         const QString when = at.secsTo(now) < 0 ? QStringLiteral("just now")
             : at.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
                 + (sign(now) == Sign::Unknown ? QStringLiteral(", too long ago to go by") : QString());
-        lines << QStringLiteral("Last offset %1 ms (%2), measured %3")
-                     .arg(signedMs(*offset),
+        lines << QStringLiteral("Last offset %1%2 ms (%3), measured %4")
+                     .arg(signedMs(*offset), within,
                          *offset < 0 ? QStringLiteral("the clock was ahead")
                                      : QStringLiteral("the clock was behind"),
                          when);
+        if (sign(now) == Sign::Undetermined)
+            lines << QStringLiteral("Whether the clock is within %1 ms is undetermined: the measurement "
+                                    "is good only to %2 ms")
+                         .arg(QString::number(GoodMs, 'f', 0), QString::number(bound, 'f', 1));
     } else {
         lines << QStringLiteral("Not measured yet");
     }

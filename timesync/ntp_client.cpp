@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHostInfo>
 #include <QNetworkDatagram>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -35,6 +36,14 @@ QString measurementText(const NtpPacket::Sample &sample)
         .arg(msText(sample.offsetNs, true), msText(sample.delayNs, false));
 }
 
+// Which way the clock is off, for the check's last line; nothing when it is not off at all.
+QString directionText(std::int64_t ns)
+{
+    if (std::llround(static_cast<double>(ns) / 100'000.0) == 0)
+        return {};
+    return ns < 0 ? QStringLiteral(" (this clock is ahead)") : QStringLiteral(" (this clock is behind)");
+}
+
 QString secondsText(int ms)
 {
     return QString::number(ms / 1000.0, 'g', 3) + QStringLiteral(" s");
@@ -60,7 +69,7 @@ NtpClient::NtpClient(QObject *parent)
     });
     connect(replyLimit_, &QTimer::timeout, this, &NtpClient::replyTimedOut);
     connect(socket_, &QUdpSocket::connected, this, [this] {
-        log(QStringLiteral("   asking %1, port %2").arg(address_.toString()).arg(serverPort_));
+        log(QStringLiteral("   asking %1, port %2").arg(address_.toString()).arg(port_));
         if (usesKernelStamps())
             ReceiveTime::enable(socket_->socketDescriptor());
         queryWhenAllowed();
@@ -71,9 +80,9 @@ NtpClient::NtpClient(QObject *parent)
 
 NtpClient::~NtpClient() = default;
 
-void NtpClient::check(const QString &server)
+void NtpClient::check(const QString &server, std::optional<quint16> port)
 {
-    startOver(server, SyncTrigger::Automatic);
+    startOver(server, SyncTrigger::Automatic, port);
     checkOnly_ = true;
     beginExchange();
 }
@@ -81,6 +90,7 @@ void NtpClient::check(const QString &server)
 void NtpClient::beginExchange()
 {
     running_ = true;
+    port_ = namedPort().value_or(serverPort_);
     const int current = exchange();
     QHostInfo::lookupHost(server(), this,
         [this, current](const QHostInfo &info) { lookedUp(current, info.addresses(), info.errorString()); });
@@ -100,17 +110,18 @@ void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, con
     const auto v4 = std::find_if(addresses.begin(), addresses.end(),
         [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
     address_ = v4 != addresses.end() ? *v4 : addresses.first();
-    serverKey_ = QStringLiteral("%1:%2").arg(address_.toString()).arg(serverPort_);
-    if (const std::optional<QString> refusal = serverEtiquette().refusal(serverKey_)) {
+    serverKey_ = QStringLiteral("%1:%2").arg(address_.toString()).arg(port_);
+    if (const std::optional<ServerEtiquette::Refusal> refusal = serverEtiquette().refusal(serverKey_)) {
         running_ = false;
         logReason(QStringLiteral("   not asking %1: it refused this client earlier (%2); it is not asked again "
-                           "while the program runs")
-                .arg(address_.toString(), *refusal));
+                           "before %3 UTC")
+                .arg(address_.toString(), refusal->why,
+                    refusal->until.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
         fail();
         return;
     }
     // A connected socket only takes datagrams from the server's address and port.
-    socket_->connectToHost(address_, serverPort_);
+    socket_->connectToHost(address_, port_);
 }
 
 // Whoever asked the server last, this exchange or another, the server hears from this program at
@@ -142,8 +153,10 @@ void NtpClient::sendQuery()
         limitMs_ = std::min(limitMs_, sampleIntervalMs_);
     }
     replyLimit_->start(limitMs_);
+    // The transmit field tells the server nothing of this clock: it is random, and the reply must
+    // echo it, which a forger who cannot see the query has no way to guess.
+    const std::uint64_t timestamp = QRandomGenerator::system()->generate64();
     const std::int64_t now = nowNs();
-    const std::uint64_t timestamp = NtpPacket::timestampFromUnixNs(now);
     waiting_ = Query {sent_, timestamp, now};
     socket_->write(NtpPacket::request(timestamp));
 }
@@ -162,7 +175,7 @@ void NtpClient::readReplies()
         if (!datagram.isValid())
             break;
         if (datagram.senderAddress().isEqual(address_, QHostAddress::TolerantConversion)
-            && datagram.senderPort() == serverPort_)
+            && datagram.senderPort() == port_)
             handleReply(datagram.data(), receivedNs);
     }
 }
@@ -173,11 +186,24 @@ void NtpClient::handleReply(const QByteArray &bytes, std::int64_t receivedNs)
         if (++refusals_ <= RefusalLinesInFull)
             logReason(QStringLiteral("      reply refused: ") + why);
     };
+    // A server that asks to be left alone is heeded even when it answers a query given up already.
+    if (lapsed_) {
+        const NtpPacket::Reply late
+            = NtpPacket::checkReply(bytes, lapsed_->transmitTimestamp, lapsed_->sentNs, receivedNs);
+        if (const auto *kiss = std::get_if<NtpPacket::Rejection>(&late); kiss && kiss->asksToBackOff()) {
+            lapsed_.reset();
+            refuse(kiss->reason);
+            backOff(*kiss);
+            finish();
+            return;
+        }
+    }
     if (!waiting_) {
         refuse(QStringLiteral("no query is waiting for one"));
         return;
     }
     const Query query = *waiting_;
+    const Moment arrival = Moment::now();
     const NtpPacket::Reply reply
         = NtpPacket::checkReply(bytes, query.transmitTimestamp, query.sentNs, receivedNs);
     if (const auto *rejection = std::get_if<NtpPacket::Rejection>(&reply)) {
@@ -186,18 +212,8 @@ void NtpClient::handleReply(const QByteArray &bytes, std::int64_t receivedNs)
             return; // the true answer may still come
         waiting_.reset();
         replyLimit_->stop();
-        if (rejection->asksToBackOff()) {
-            log(QStringLiteral("   the server asks to back off: no more queries to it now"));
-            backedOff_ = true;
-            if (rejection->kind == NtpPacket::Rejection::Kind::KissRate) {
-                serverEtiquette().slowDown(serverKey_);
-                log(QStringLiteral("   from now on it is asked at most once every %1 s")
-                        .arg(serverEtiquette().spacingMs(serverKey_) / 1000.0, 0, 'g', 4));
-            } else {
-                serverEtiquette().refuse(serverKey_, rejection->reason);
-                log(QStringLiteral("   it is not asked again while the program runs"));
-            }
-        }
+        if (rejection->asksToBackOff())
+            backOff(*rejection);
         queryEnded();
         return;
     }
@@ -210,8 +226,23 @@ void NtpClient::handleReply(const QByteArray &bytes, std::int64_t receivedNs)
     if (!source.isEmpty())
         line += QStringLiteral(" (") + source + QLatin1Char(')');
     log(line);
-    samples_.push_back({query.number, sample});
+    samples_.push_back({query.number, sample, arrival});
     queryEnded();
+}
+
+void NtpClient::backOff(const NtpPacket::Rejection &kiss)
+{
+    log(QStringLiteral("   the server asks to back off: no more queries to it now"));
+    backedOff_ = true;
+    if (kiss.kind == NtpPacket::Rejection::Kind::KissRate) {
+        serverEtiquette().slowDown(serverKey_);
+        log(QStringLiteral("   from now on it is asked at most once every %1 s")
+                .arg(serverEtiquette().spacingMs(serverKey_) / 1000.0, 0, 'g', 4));
+    } else {
+        serverEtiquette().refuse(serverKey_, kiss.reason);
+        log(QStringLiteral("   it is not asked again for %1 hours")
+                .arg(ServerEtiquette::RefusalLastsSecs / 3600));
+    }
 }
 
 void NtpClient::replyTimedOut()
@@ -219,6 +250,7 @@ void NtpClient::replyTimedOut()
     if (!waiting_)
         return;
     logReason(QStringLiteral("      reply %1: none within %2").arg(waiting_->number).arg(secondsText(limitMs_)));
+    lapsed_ = waiting_;
     waiting_.reset();
     replyLimit_->stop();
     queryEnded();
@@ -279,24 +311,32 @@ void NtpClient::finish()
         [](const Numbered &a, const Numbered &b) { return a.sample.delayNs < b.sample.delayNs; });
     log(QStringLiteral("   best: reply %1 of %2, ").arg(best->number).arg(sent_)
         + measurementText(best->sample));
+    const NtpPacket::Sample sample = best->sample;
+    const Moment measuredAt = best->arrival;
+    const int replies = int(samples_.size());
+    const int current = exchange();
+    // Whoever follows the measurement (the drift) adds its lines before the last one.
+    emit offsetMeasured(sample.offsetNs, sample.errorBoundNs());
+    if (current != exchange())
+        return;
     if (checkOnly_) {
-        const std::int64_t offset = best->sample.offsetNs;
-        const int current = exchange();
-        // Whoever follows the measurement (the drift) adds its lines before the last one.
-        emit measured(best->sample, int(samples_.size()));
+        emit measured(sample, replies);
         if (current != exchange())
             return;
-        log((syncLog::CheckedPrefix + QStringLiteral("offset %1 ms (%2), not set."))
-                .arg(msText(offset, true),
-                    offset < 0 ? QStringLiteral("this clock is ahead")
-                               : QStringLiteral("this clock is behind")));
+        log((syncLog::CheckedPrefix + QStringLiteral("offset %1 ms%2, not set."))
+                .arg(msText(sample.offsetNs, true), directionText(sample.offsetNs)));
         return;
     }
-    // The offset is added to the clock's reading when it is set; the time shown in the operator's
-    // question is the server's now.
-    const std::int64_t offset = best->sample.offsetNs;
-    setClock({ClockChange::stepBy(offset), offset,
-        QDateTime::fromMSecsSinceEpoch((nowNs() + offset) / 1'000'000, Qt::UTC), QString()});
+    // One reply may be wrong without anything showing it; two that agree are needed to move the clock.
+    if (replies < MinimumRepliesForAStep) {
+        logReason(QStringLiteral("   only %1 valid reply: the clock is stepped only when at least %2 replies agree")
+                .arg(replies)
+                .arg(MinimumRepliesForAStep));
+        log(QStringLiteral("Too few replies. ") + syncLog::NotSynchronised);
+        return;
+    }
+    // The offset is added to the clock's reading when it is set.
+    setClock({sample.offsetNs, measuredAt, sample.errorBoundNs(), false, QString()});
 }
 
 void NtpClient::fail()
@@ -328,6 +368,7 @@ void NtpClient::dropExchange()
     serverKey_.clear();
     sent_ = 0;
     waiting_.reset();
+    lapsed_.reset();
     backedOff_ = false;
     refusals_ = 0;
     samples_.clear();

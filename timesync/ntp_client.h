@@ -35,13 +35,15 @@ public:
     static constexpr int RefusalLinesInFull = 8;
     // Datagrams read per wake-up, so a flood cannot hold the event loop.
     static constexpr int DatagramsPerWakeUp = 16;
+    // A step is made only on this many valid replies that agree; a check may report one.
+    static constexpr int MinimumRepliesForAStep = 2;
 
     explicit NtpClient(QObject *parent = nullptr);
     ~NtpClient() override;
 
     // The same exchange as start(), with the same checks, that only measures: it ends with an offset
     // line and measured(), or with failed(), and never changes the clock.
-    void check(const QString &server);
+    void check(const QString &server, std::optional<quint16> port = std::nullopt);
 
     // True from start() or check() until the server has given its last answer.
     [[nodiscard]] bool isRunning() const override { return running_; }
@@ -67,6 +69,7 @@ private:
     {
         int number = 0;
         NtpPacket::Sample sample;
+        Moment arrival;
     };
 
     // A new exchange looks the server up and then queries it.
@@ -77,6 +80,7 @@ private:
     void sendQuery();
     void readReplies();
     void handleReply(const QByteArray &bytes, std::int64_t receivedNs);
+    void backOff(const NtpPacket::Rejection &kiss);
     void replyTimedOut();
     void socketFailed();
     void queryEnded();
@@ -101,6 +105,8 @@ private:
     int sent_ = 0;
     int limitMs_ = 0; // how long the waiting query waits
     std::optional<Query> waiting_;
+    std::optional<Query> lapsed_; // the last query given up: a kiss-o'-death to it still counts
+    quint16 port_ = NtpPacket::Port; // the port this exchange asks
     bool backedOff_ = false;
     int refusals_ = 0;
     std::vector<Numbered> samples_;

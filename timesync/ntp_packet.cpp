@@ -161,8 +161,8 @@ Reply checkReply(
         return Rejection {Kind::BadReferenceTime,
             QStringLiteral("the server's reference time is later than its transmit time")};
     const std::int64_t rootDelayNs = shortTimeNs(bytes, RootDelayAt, true);
-    const std::int64_t rootDistanceNs
-        = (rootDelayNs < 0 ? -rootDelayNs : rootDelayNs) / 2 + shortTimeNs(bytes, RootDispersionAt, false);
+    const std::int64_t rootDispersionNs = shortTimeNs(bytes, RootDispersionAt, false);
+    const std::int64_t rootDistanceNs = (rootDelayNs < 0 ? -rootDelayNs : rootDelayNs) / 2 + rootDispersionNs;
     if (rootDistanceNs > MaxRootDistanceNs)
         return Rejection {Kind::TooFarFromItsSource,
             QStringLiteral("root distance %1, over the %2 a server may be from its reference clock")
@@ -179,7 +179,7 @@ Reply checkReply(
     const std::int64_t there = t2Ns - t1Ns;
     const std::int64_t back = t3Ns - t4Ns;
     const std::int64_t offsetNs = there / 2 + back / 2 + (there % 2 + back % 2) / 2;
-    return Sample {offsetNs, delayNs, stratum, referenceId};
+    return Sample {offsetNs, delayNs, stratum, referenceId, rootDelayNs, rootDispersionNs};
 }
 
 QString sourceName(int stratum, quint32 referenceId)

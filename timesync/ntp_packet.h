@@ -43,6 +43,15 @@ struct Sample
     std::int64_t delayNs = 0; // round trip, less the time the server held the request
     int stratum = 0;
     quint32 referenceId = 0;
+    std::int64_t rootDelayNs = 0; // the server's round trip to its reference clock; may be negative
+    std::int64_t rootDispersionNs = 0; // the server's own estimate of its error against that clock
+
+    // How far the offset may be from the truth: half the round trip (the reply may have taken any
+    // part of it) plus the server's distance from its reference clock.
+    [[nodiscard]] std::int64_t errorBoundNs() const
+    {
+        return delayNs / 2 + (rootDelayNs < 0 ? -rootDelayNs : rootDelayNs) / 2 + rootDispersionNs;
+    }
 };
 
 // Why a reply was refused.

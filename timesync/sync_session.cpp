@@ -1,6 +1,7 @@
 #include "sync_session.h"
 
 #include "clock_health.h"
+#include "server_address.h"
 #include "ntp_client.h"
 #include "sync_log.h"
 #include "time_servers.h"
@@ -40,16 +41,19 @@ SyncSession::SyncSession(QObject *parent)
         connect(client, &SyncClient::logCleared, this, &SyncSession::clearLog);
         connect(client, &SyncClient::lineLogged, this, &SyncSession::addLine);
         connect(client, &SyncClient::successLogged, this, &SyncSession::succeeded);
+        // Every measurement, a check's or a sync's, set or not, is the clock's latest health; once
+        // two lie far enough apart, the drift goes into the log before the exchange's last line.
+        connect(client, &SyncClient::offsetMeasured, health_, [this](std::int64_t offsetNs, std::int64_t boundNs) {
+            if (const std::optional<double> drift = health_->checked(offsetNs, wallClock().now(), boundNs))
+                addLine(QStringLiteral("   drift %1%2 ms per hour since the first check after the last sync")
+                            .arg(*drift < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                            .arg(std::abs(*drift), 0, 'f', 1));
+        });
+        connect(client, &SyncClient::clockSet, health_, [this](std::int64_t boundNs, bool precise) {
+            health_->stepped(wallClock().now(), boundNs, precise);
+        });
         connect(client, &SyncClient::reasonLogged, this, [this](const QString &line) { reason_ = line; });
     }
-    // Once two checks lie far enough apart, the drift goes into the log before the offset line.
-    connect(ntpClient(), &NtpClient::measured, health_, [this](const NtpPacket::Sample &best, int) {
-        if (const std::optional<double> drift = health_->checked(best.offsetNs, wallClock().now()))
-            addLine(QStringLiteral("   drift %1%2 ms per hour since the first check after the last sync")
-                        .arg(*drift < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                        .arg(std::abs(*drift), 0, 'f', 1));
-    });
-    connect(this, &SyncSession::succeeded, health_, [this] { health_->stepped(wallClock().now()); });
 }
 
 SyncSession::~SyncSession() = default;
@@ -64,16 +68,49 @@ NtpClient *SyncSession::ntpClient() const
     return static_cast<NtpClient *>(client(Protocol::Ntp));
 }
 
+bool SyncSession::stillWaiting()
+{
+    if (!std::any_of(clients_.begin(), clients_.end(), [](const SyncClient *c) { return c->settling(); }))
+        return false;
+    addLine(WaitingLine);
+    return true;
+}
+
+std::optional<ServerAddress> SyncSession::readServer()
+{
+    const std::optional<ServerAddress> address = parseServerAddress(server_);
+    if (address)
+        return address;
+    stop();
+    clearLog();
+    addLine(QStringLiteral("target: ") + server_);
+    addLine(QStringLiteral("   invalid server \"%1\": a port after ':' is a number from 1 to 65535 "
+                           "(an IPv6 address with a port goes in brackets: [::1]:123)")
+                .arg(server_));
+    addLine(QStringLiteral("Server not valid. ") + syncLog::NotSynchronised);
+    return std::nullopt;
+}
+
 void SyncSession::start(SyncTrigger trigger)
 {
+    if (stillWaiting())
+        return;
+    const std::optional<ServerAddress> address = readServer();
+    if (!address)
+        return;
     stop();
-    client(protocol_)->start(server_, trigger);
+    client(protocol_)->start(address->host, trigger, address->port);
 }
 
 void SyncSession::check()
 {
+    if (stillWaiting())
+        return;
+    const std::optional<ServerAddress> address = readServer();
+    if (!address)
+        return;
     stop();
-    ntpClient()->check(server_);
+    ntpClient()->check(address->host, address->port);
 }
 
 bool SyncSession::busy() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server_address.h"
 #include "step_limit.h"
 #include "sync_log.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class ClockHealth;
 class NtpClient;
@@ -30,7 +32,14 @@ public:
     explicit SyncSession(QObject *parent = nullptr);
     ~SyncSession() override;
 
-    // Starts over with the current server and protocol: any exchange under way is dropped silently.
+    // While a measured step waits for the operator's word or the setter's answer, a new start or
+    // check only adds this line: a second measurement must never be applied on top of the first.
+    static inline const QString WaitingLine = QStringLiteral(
+        "   a clock change is waiting for an answer (the operator's, or authorisation); nothing new is "
+        "measured until it has one");
+
+    // Starts over with the current server ("host", "host:port", "[v6]:port") and protocol: any
+    // exchange under way is dropped silently, unless its step is waiting for an answer.
     void start(SyncTrigger trigger = SyncTrigger::Operator);
     // Measures the clock with NTP against the current server and sets nothing; the log ends with the
     // offset, and the clock's health follows.
@@ -82,6 +91,10 @@ signals:
 
 private:
     [[nodiscard]] SyncClient *client(Protocol protocol) const { return clients_.at(std::size_t(protocol)); }
+    // True, with a line in the log, while a step waits for its answer.
+    bool stillWaiting();
+    // The server as typed, or nothing, with the log saying why, when it cannot be read.
+    std::optional<ServerAddress> readServer();
 
     // A client for each protocol, made once: the check asks over NTP whatever the choice, and an
     // exchange under way ends on its own client when the operator changes the choice.

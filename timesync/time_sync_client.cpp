@@ -45,7 +45,7 @@ void TimeSyncClient::beginExchange()
     reply_.clear();
     dataReceived_ = false;
     dataLinesLeft_ = DataLinesInBurst;
-    connection_->connectToHost(server(), serverPort_);
+    connection_->connectToHost(server(), namedPort().value_or(serverPort_));
 }
 
 void TimeSyncClient::dropExchange()
@@ -168,13 +168,15 @@ void TimeSyncClient::setClockFromReply(const QByteArray &reply)
         log(QStringLiteral("Time passed not valid. ") + syncLog::NotSynchronised);
         return;
     }
-    // What the server says against what the PC clock said when the reply was complete: shown when
-    // the clock is not set, so the operator can tell whether it is right anyway.
+    // The server's time against the PC clock's when the reply was complete, held as an offset from
+    // that moment: the time set later (after the operator's word, say) is the server's time then.
     // Both to the millisecond; the whole seconds in the log are cut towards zero.
-    const QDateTime serverUtc = systemTimeToDateTime(*utc);
-    const qint64 offsetMs = serverUtc.toMSecsSinceEpoch() - wallClock().nowNs() / 1'000'000;
+    const Moment arrival = Moment::now();
+    const qint64 offsetMs = systemTimeToDateTime(*utc).toMSecsSinceEpoch() - wallClock().nowNs() / 1'000'000;
     const qint64 offsetSecs = offsetMs / 1000;
-    setClock({ClockChange::setTo(*utc), offsetMs * 1'000'000, serverUtc,
+    const std::int64_t offsetNs = offsetMs * 1'000'000;
+    emit offsetMeasured(offsetNs, ErrorBoundNs);
+    setClock({offsetNs, arrival, ErrorBoundNs, true,
         QStringLiteral("      the PC clock differs from the server by %1 s (whole seconds)")
             .arg(offsetSecs > 0 ? QStringLiteral("+%1").arg(offsetSecs) : QString::number(offsetSecs))});
 }

@@ -26,6 +26,9 @@ public:
     // log: the exchange's time limit ends it after at most a few hundred lines.
     static constexpr int DataLinesInBurst = 8;
     static constexpr int DataLineIntervalMs = 100;
+    // A reply counts whole seconds and the server sends it at any moment of its second: the time
+    // set is good to a second, no better.
+    static constexpr std::int64_t ErrorBoundNs = 1'000'000'000;
 
     explicit TimeSyncClient(QObject *parent = nullptr);
     ~TimeSyncClient() override;

@@ -46,22 +46,32 @@ void parse(const QByteArray &output, Figures &figures, SampleSets &samples)
     }
 }
 
-// CPU time a process has used so far, every thread, in ns (the scheduler's own count).
-std::optional<qint64> cpuNs(qint64 pid)
+// What a process has used so far, every thread: CPU time in ns (the scheduler's own count), and how
+// many times a thread went to sleep, each one a later wake-up (voluntary context switches).
+struct Usage
+{
+    qint64 cpuNs = 0;
+    qint64 sleeps = 0;
+};
+std::optional<Usage> usageOf(qint64 pid)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     if (!tasks.exists())
         return std::nullopt;
-    qint64 total = 0;
+    Usage total;
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
         if (stat.open(QIODevice::ReadOnly))
-            total += stat.readAll().split(' ').value(0).toLongLong();
+            total.cpuNs += stat.readAll().split(' ').value(0).toLongLong();
+        total.sleeps += bench::statusKiB(
+            QStringLiteral("%1/task/%2").arg(pid).arg(task), "voluntary_ctxt_switches:");
     }
     return total;
 }
 
-// A private X display for the windows, when Xvfb is installed.
+// A private X display for the windows, when Xvfb is installed. It does not reset when its last client
+// leaves (-noreset): otherwise each start-up probe's exit would make it reset (and run xkbcomp again),
+// and the next probe would wait for that inside QApplication, hiding its own work behind the wait.
 class Display
 {
 public:
@@ -75,7 +85,8 @@ public:
                 continue;
             server_.start(xvfb,
                 {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                    QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                    QStringLiteral("-noreset")});
             server_.waitForStarted();
             for (int wait = 0; wait < 50 && server_.state() == QProcess::Running; ++wait) {
                 if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) {
@@ -174,6 +185,26 @@ void measureStartUp(
     figures[QStringLiteral("startup_bare_private_kib") + suffix] = bench::median(privateKib[1]);
 }
 
+// The first open of the monitor, the Log Book and the sync panel, each in a program just started
+// (first_open_probe): medians, as "first_open_<which>_ms".
+void measureFirstOpen(const QProcessEnvironment &environment, int rounds, Figures &figures)
+{
+    for (const char *which : {"monitor", "logbook", "sync"}) {
+        Figures each;
+        std::vector<double> ms;
+        const QString key = QStringLiteral("first_open_%1_ms").arg(QLatin1String(which));
+        SampleSets ignored;
+        for (int round = 0; round < rounds + 1; ++round) { // the first round warms the file cache
+            each.clear();
+            if (runToEnd(program("first_open_probe"), {QLatin1String(which)}, environment, each, ignored, 30'000)
+                && round > 0 && each.count(key) != 0)
+                ms.push_back(each[key]);
+        }
+        if (!ms.empty())
+            figures[key] = bench::median(ms);
+    }
+}
+
 // Starts a benchmark process on the display, its errors passed through.
 void startOn(QProcess &process, const Display &display, const QString &path, const QStringList &arguments)
 {
@@ -190,26 +221,42 @@ void startXclock(QProcess &xclock, const Display &display)
         startOn(xclock, display, path, {QStringLiteral("-update"), QStringLiteral("1")});
 }
 
-// CPU used by each process over a span, read at its start and at its end.
+// CPU used by each process over a span, and its wake-ups, read at its start and at its end.
 class CpuSpan
 {
 public:
     void begin(std::initializer_list<const QProcess *> processes)
     {
         for (const QProcess *process : processes)
-            start_[process] = cpuNs(process->processId());
+            start_[process] = {usageOf(process->processId()), bench::monotonicNs()};
     }
     [[nodiscard]] std::optional<double> msOf(const QProcess &process) const
     {
-        const auto start = start_.find(&process);
-        const std::optional<qint64> end = cpuNs(process.processId());
-        if (start == start_.end() || !start->second || !end)
-            return std::nullopt;
-        return double(*end - *start->second) / 1e6;
+        const auto span = spanOf(process);
+        return span ? std::optional<double>(double(span->first.cpuNs) / 1e6) : std::nullopt;
+    }
+    [[nodiscard]] std::optional<double> wakeUpsPerSecondOf(const QProcess &process) const
+    {
+        const auto span = spanOf(process);
+        return span && span->second > 0
+            ? std::optional<double>(double(span->first.sleeps) * 1e9 / double(span->second))
+            : std::nullopt;
     }
 
 private:
-    std::map<const QProcess *, std::optional<qint64>> start_;
+    // What the process used since begin(), and over how many ns.
+    [[nodiscard]] std::optional<std::pair<Usage, qint64>> spanOf(const QProcess &process) const
+    {
+        const auto start = start_.find(&process);
+        const std::optional<Usage> end = usageOf(process.processId());
+        if (start == start_.end() || !start->second.first || !end)
+            return std::nullopt;
+        const Usage &begun = *start->second.first;
+        return std::pair {Usage {end->cpuNs - begun.cpuNs, end->sleeps - begun.sleeps},
+            bench::monotonicNs() - start->second.second};
+    }
+
+    std::map<const QProcess *, std::pair<std::optional<Usage>, qint64>> start_;
 };
 
 void store(Figures &figures, const char *key, std::optional<double> value)
@@ -277,6 +324,8 @@ void measureClockAlone(const Display &display, int settleSeconds, int cpuSeconds
         store(figures, "idle_clock_cpu_ms", cpu.msOf(probe));
         store(figures, "idle_clock_xclock_cpu_ms", cpu.msOf(xclock));
         store(figures, "idle_bare_clock_cpu_ms", cpu.msOf(bareClock));
+        store(figures, "idle_clock_wakeups", cpu.wakeUpsPerSecondOf(probe));
+        store(figures, "idle_bare_clock_wakeups", cpu.wakeUpsPerSecondOf(bareClock));
         loop.quit();
     });
     loop.exec();
@@ -444,6 +493,8 @@ int main(int argc, char *argv[])
     // On the display, and offscreen, where no display server's share hides the program's own.
     measureStartUp(display.environment(), QString(), startupRounds, figures);
     measureStartUp(offscreen, QStringLiteral("_offscreen"), startupRounds, figures);
+    std::fprintf(stderr, "first open of the monitor, the Log Book and the sync panel...\n");
+    measureFirstOpen(display.environment(), quick ? 3 : 7, figures);
     std::fprintf(
         stderr, "live run (%d s), then the main window alone (%d s)...\n", 5 + timingSeconds, 5 + cpuSeconds);
     measureLiveRun(display, 5, timingSeconds, cpuSeconds, figures, samples);
@@ -475,6 +526,7 @@ int main(int argc, char *argv[])
         return [factor](double v, double r) { return !std::isnan(r) && v <= factor * r; };
     };
     const auto under = [](double limit) { return [limit](double v, double) { return v < limit; }; };
+    const auto noMore = [](double limit) { return [limit](double v, double) { return v <= limit; }; };
     Table table;
     table.header();
     const QString bare = QStringLiteral("bare Qt window");
@@ -490,8 +542,8 @@ int main(int argc, char *argv[])
             find(figures, key("startup_bare_ms").constData()), bare, QStringLiteral("<= 1.3x"), atMost(1.3));
         table.row(QStringLiteral("Peak memory at first paint, %1").arg(QLatin1String(where)),
             mib(find(figures, key("startup_kib").constData())), QStringLiteral("MiB"),
-            mib(find(figures, key("startup_bare_kib").constData())), bare, QStringLiteral("<= 1.3x"),
-            atMost(1.3));
+            mib(find(figures, key("startup_bare_kib").constData())), bare, QStringLiteral("<= 1.25x"),
+            atMost(1.25));
         // Most of the resident memory is library code, shared with every Qt program; this is the
         // program's own.
         table.row(QStringLiteral("  of it private (not shared)"),
@@ -500,10 +552,20 @@ int main(int argc, char *argv[])
         // Beside a bare window with one line of text: what is left once the font system is up.
         const QString withText = QStringLiteral("bare window + 1 label");
         table.row(QStringLiteral("  the same start-up"), find(figures, key("startup_ms").constData()),
-            QStringLiteral("ms"), find(figures, key("startup_text_ms").constData()), withText, QString());
+            QStringLiteral("ms"), find(figures, key("startup_text_ms").constData()), withText,
+            QStringLiteral("<= 1.1x"), atMost(1.1));
         table.row(QStringLiteral("  the same peak memory"),
             mib(find(figures, key("startup_kib").constData())), QStringLiteral("MiB"),
             mib(find(figures, key("startup_text_kib").constData())), withText, QString());
+    }
+    // What a window puts off until it is first wanted, paid when it opens; beside a whole bare window
+    // brought up from nothing.
+    for (const auto &[which, label] : {std::pair {"monitor", "the beacon monitor"},
+             std::pair {"logbook", "the Log Book"}, std::pair {"sync", "the sync panel"}}) {
+        const QByteArray key = QByteArray("first_open_") + which + "_ms";
+        table.row(QStringLiteral("First open of %1 to first paint (median)").arg(QLatin1String(label)),
+            find(figures, key.constData()), QStringLiteral("ms"), find(figures, "startup_bare_ms"), bare,
+            QStringLiteral("< 150 ms"), under(150));
     }
     table.row(QStringLiteral("CPU over %1 s: clock + monitor tracking").arg(cpuSeconds),
         find(figures, "idle_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_xclock_cpu_ms"),
@@ -512,7 +574,12 @@ int main(int argc, char *argv[])
         find(figures, "idle_clock_cpu_ms"), QStringLiteral("ms"), find(figures, "idle_clock_xclock_cpu_ms"),
         QStringLiteral("xclock -update 1"), QStringLiteral("<= 1.0x"), atMost(1.0));
     table.row(QStringLiteral("  the same"), find(figures, "idle_clock_cpu_ms"), QStringLiteral("ms"),
-        find(figures, "idle_bare_clock_cpu_ms"), QStringLiteral("a Qt label set each second"), QString());
+        find(figures, "idle_bare_clock_cpu_ms"), QStringLiteral("a Qt label set each second"),
+        QStringLiteral("<= 1.15x"), atMost(1.15));
+    // Every thread's sleeps over the same span; each one ends in a wake-up.
+    table.row(QStringLiteral("Wake-ups per second: the main window alone"), find(figures, "idle_clock_wakeups"),
+        QStringLiteral("/s"), find(figures, "idle_bare_clock_wakeups"),
+        QStringLiteral("a Qt label set each second"), QStringLiteral("<= 4 /s"), noMore(4));
     table.row(QStringLiteral("CPU over %1 s: monitor with the grey line and path").arg(cpuSeconds),
         find(figures, "map_cpu_ms"), QStringLiteral("ms"), find(figures, "plain_map_cpu_ms"),
         QStringLiteral("same monitor, plain map"), QStringLiteral("<= 1.05x"), atMost(1.05));

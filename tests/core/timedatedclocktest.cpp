@@ -254,6 +254,37 @@ private slots:
         QVERIFY(call.interactiveAuthorizationAllowed);
     }
 
+    // Nobody watches the automatic sync: it never opens a password prompt, and a refusal says so.
+    void neverPromptsForAChangeNobodyWatches_data()
+    {
+        QTest::addColumn<QString>("errorName");
+        QTest::addColumn<bool>("set");
+        QTest::newRow("allowed without asking") << QString() << true;
+        QTest::newRow("needs authorisation")
+            << QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired") << false;
+        QTest::newRow("not authorised") << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied") << false;
+    }
+    void neverPromptsForAChangeNobodyWatches()
+    {
+        QFETCH(QString, errorName);
+        QFETCH(bool, set);
+        QVERIFY(registerTimedated());
+        timedated_->errorName = errorName;
+        timedated_->errorMessage = QStringLiteral("Interactive authentication required.");
+        ClockChange change = ClockChange::stepBy(1'500'000'000);
+        change.unattended = true;
+        Answers answers;
+        ask(change, answers);
+        QTRY_COMPARE(answers.count, 1);
+        QCOMPARE(timedated_->setTimeCalls.size(), 1);
+        QVERIFY(!timedated_->setTimeCalls.first().interactive);
+        QVERIFY(!timedated_->setTimeCalls.first().interactiveAuthorizationAllowed);
+        QCOMPARE(answers.last.set, set);
+        if (!set)
+            QCOMPARE(answers.last.reason, QStringLiteral("not authorised to set the clock unattended"));
+        QVERIFY(!clock_->waiting());
+    }
+
     // A time to set becomes the offset from the clock when it arrived: an hour ahead is asked
     // for as an hour forward, not as an absolute time that the prompt would make stale.
     void asksForATimeToSetAsTheOffsetMeasuredOnArrival()

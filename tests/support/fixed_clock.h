@@ -2,7 +2,8 @@
 
 #include "wall_clock.h"
 
-// A clock that stands still until the test moves it.
+// A clock that stands still until the test moves it: advance() lets time pass, set() changes the
+// time of day as a clock setter would, and only that moves it against the clock that never jumps.
 class FixedClock : public WallClock
 {
 public:
@@ -11,11 +12,17 @@ public:
     {
     }
     [[nodiscard]] QDateTime now() const override { return at_; }
-    void set(const QDateTime &at) { at_ = at; }
+    [[nodiscard]] std::int64_t monotonicNs() const override { return nowNs() - changedNs_; }
+    void set(const QDateTime &at)
+    {
+        changedNs_ += at_.msecsTo(at) * 1'000'000;
+        at_ = at;
+    }
     void advance(qint64 msecs) { at_ = at_.addMSecs(msecs); }
 
 private:
     QDateTime at_;
+    std::int64_t changedNs_ = 0;
 };
 
 // A clock that reads a count of nanoseconds since 1970-01-01 UTC the test keeps and moves itself, for

@@ -38,6 +38,8 @@ public:
     // waits for answerSaveQuestion().
     void askToSave(const QString &question, QObject *receiver, std::function<void(SaveAnswer)> answer) override;
     bool answerSaveQuestion(SaveAnswer choice);
+    // True while a question waits for its answer and whoever asked it still listens.
+    [[nodiscard]] bool questionOpen() const { return waitingAnswer_ && questionReceiver_; }
 
     // Answers the change that waits (with deferClockAnswers); false when none waits.
     bool answerClockChange(const ClockChangeResult &result);

@@ -2,13 +2,16 @@
 #include "clock_check.h"
 #include "command_line.h"
 #include "core_test_environment.h"
+#include "kernel_time.h"
 #include "program_run.h"
+#include "scripted_ntp_server.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -90,6 +93,31 @@ private slots:
         QCOMPARE(line.json, json);
     }
 
+    // chronyd leaves the kernel's unsynchronised flag set unless told to keep the hardware clock,
+    // but keeps its maximum error small; the kernel alone lets that grow to 16 s.
+    void readsWhetherAServiceKeepsTheClock_data()
+    {
+        QTest::addColumn<bool>("clockError");
+        QTest::addColumn<bool>("unsyncFlag");
+        QTest::addColumn<qint64>("maxErrorUs");
+        QTest::addColumn<bool>("synchronised");
+        QTest::newRow("ntpd or chronyd with rtcsync") << false << false << qint64(30'000) << true;
+        QTest::newRow("chronyd without rtcsync") << true << true << qint64(250'000) << true;
+        QTest::newRow("nobody since boot") << true << true << qint64(16'000'000) << false;
+        QTest::newRow("flag cleared, error at the limit") << false << false << qint64(16'000'000) << true;
+    }
+    void readsWhetherAServiceKeepsTheClock()
+    {
+        QFETCH(bool, clockError);
+        QFETCH(bool, unsyncFlag);
+        QFETCH(qint64, maxErrorUs);
+        QFETCH(bool, synchronised);
+        const KernelTimeStatus status = kernelTimeStatusFrom(clockError, unsyncFlag, maxErrorUs, 1200);
+        QVERIFY(status.known);
+        QCOMPARE(status.synchronised, synchronised);
+        QCOMPARE(status.estimatedErrorUs.has_value(), synchronised);
+    }
+
     void wordsWhatTheSystemSays_data()
     {
         QTest::addColumn<int>("kernel"); // -1 unknown, 0 not synchronised, 1 synchronised
@@ -160,7 +188,7 @@ private slots:
         QVERIFY2(
             QRegularExpression(
                 QStringLiteral(
-                    R"(^127\.0\.0\.1: offset [+-]\d+\.\d ms \(this clock is (behind|ahead)\), delay \d+\.\d ms, stratum 8, 1 sample$)"))
+                    R"(^127\.0\.0\.1: offset (0\.0 ms|[+-]\d+\.\d ms \(this clock is (behind|ahead)\)), delay \d+\.\d ms, stratum 8, 1 sample$)"))
                 .match(lines.at(0))
                 .hasMatch(),
             qPrintable(lines.at(0)));
@@ -169,34 +197,44 @@ private slots:
         QVERIFY(env.host().calls.isEmpty());
     }
 
-    // The exit status says the verdict: 0 within the tolerance, 1 outside it.
-    void measuresAClock372MsBehind_data()
+    // The exit status says the verdict: 0 within the tolerance, 1 outside it, whichever way the
+    // clock is off.
+    void measuresAClockOff_data()
     {
+        QTest::addColumn<QString>("fake"); // faketime's offset
         QTest::addColumn<QString>("tolerance");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("within");
-        QTest::newRow("tolerance 100 ms") << "100" << 1 << false;
-        QTest::newRow("tolerance 500 ms") << "500" << 0 << true;
+        QTest::addColumn<double>("offset");
+        QTest::newRow("behind, tolerance 100 ms") << "-0.3721" << "100" << 1 << false << 372.1;
+        QTest::newRow("behind, tolerance 500 ms") << "-0.3721" << "500" << 0 << true << 372.1;
+        QTest::newRow("ahead, tolerance 100 ms") << "+0.3721" << "100" << 1 << false << -372.1;
+        QTest::newRow("ahead, tolerance 500 ms") << "+0.3721" << "500" << 0 << true << -372.1;
     }
-    void measuresAClock372MsBehind()
+    void measuresAClockOff()
     {
+        QFETCH(QString, fake);
         QFETCH(QString, tolerance);
         QFETCH(int, status);
         QFETCH(bool, within);
+        QFETCH(double, offset);
         const Run run = program(
             {QStringLiteral("--check-clock"), at(chrony_), QStringLiteral("--samples"), QStringLiteral("1"),
                 QStringLiteral("--tolerance"), tolerance, QStringLiteral("--json")},
-            QStringLiteral("-0.3721"));
+            fake);
         QVERIFY2(run.status == status, run.errors.constData());
         const QJsonObject object = QJsonDocument::fromJson(run.out).object();
         QStringList keys = object.keys();
         keys.sort();
         QCOMPARE(keys,
-            (QStringList {"delay_ms", "offset_ms", "samples", "server", "stratum",
-                "system_estimated_error_ms", "system_synchronized", "tolerance_ms", "within_tolerance"}));
+            (QStringList {"delay_ms", "error_bound_ms", "offset_ms", "samples", "server", "stratum",
+                "system_estimated_error_ms", "system_synchronized", "tolerance_ms", "verdict",
+                "within_tolerance"}));
         QCOMPARE(object.value("server").toString(), QStringLiteral("127.0.0.1"));
-        const double offset = object.value("offset_ms").toDouble();
-        QVERIFY2(std::abs(offset - 372.1) < 1.0, run.out.constData());
+        QCOMPARE(object.value("verdict").toString(), within ? QStringLiteral("within") : QStringLiteral("outside"));
+        // Loopback and chronyd's own root distance: well under a millisecond of doubt.
+        QVERIFY2(object.value("error_bound_ms").toDouble() < 5.0, run.out.constData());
+        QVERIFY2(std::abs(object.value("offset_ms").toDouble() - offset) < 1.0, run.out.constData());
         QVERIFY(object.value("delay_ms").toDouble() >= 0);
         QCOMPARE(object.value("stratum").toInt(), 8);
         QCOMPARE(object.value("samples").toInt(), 1);
@@ -207,20 +245,27 @@ private slots:
             || object.value("system_estimated_error_ms").isNull());
     }
 
+    void printsOneLineForTheMeasurement_data()
+    {
+        QTest::addColumn<QString>("fake");
+        QTest::addColumn<QString>("offset");
+        QTest::newRow("behind") << "-0.3721" << R"(\+372\.\d ms \(this clock is behind\))";
+        QTest::newRow("ahead") << "+0.3721" << R"(-372\.\d ms \(this clock is ahead\))";
+    }
     void printsOneLineForTheMeasurement()
     {
+        QFETCH(QString, fake);
+        QFETCH(QString, offset);
         const Run run = program(
             {QStringLiteral("--check-clock"), at(chrony_), QStringLiteral("--samples"), QStringLiteral("1")},
-            QStringLiteral("-0.3721"));
+            fake);
         QCOMPARE(run.status, 1);
         const QList<QByteArray> lines = run.out.trimmed().split('\n');
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(
-            QRegularExpression(
-                QStringLiteral(
-                    R"(^127\.0\.0\.1: offset \+372\.\d ms \(this clock is behind\), delay \d+\.\d ms, stratum 8, 1 sample$)"))
-                .match(QString::fromUtf8(lines.at(0)))
-                .hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^127\.0\.0\.1: offset )") + offset
+                     + QStringLiteral(R"(, delay \d+\.\d ms, stratum 8, 1 sample$)"))
+                     .match(QString::fromUtf8(lines.at(0)))
+                     .hasMatch(),
             lines.at(0).constData());
         QCOMPARE(lines.at(2), QByteArray("Outside the tolerance of 100 ms."));
     }
@@ -237,8 +282,105 @@ private slots:
             = program({QStringLiteral("--check-clock"), QStringLiteral("127.0.0.1:%1").arg(closedPort),
                 QStringLiteral("--samples"), QStringLiteral("1"), QStringLiteral("--json")});
         QCOMPARE(run.status, 3);
-        QVERIFY(run.out.isEmpty());
         QVERIFY2(run.errors.contains("sparvane: no usable reply from 127.0.0.1"), run.errors.constData());
+        // A script reading the JSON still gets one object, with the reason.
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), run.out.constData());
+        QVERIFY2(document.object().value("error").toString().startsWith(
+                     QLatin1String("no usable reply from 127.0.0.1")),
+            run.out.constData());
+        QCOMPARE(document.object().value("server").toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(run.out.count('\n'), 1);
+    }
+
+    // A server that sent DENY is not asked by the next run either, a check from cron say.
+    void aRefusalOutlivesTheRun()
+    {
+        ScriptedNtpServer server({[](const QByteArray &request) {
+            ScriptedNtpServer::Reply r;
+            r.stratum = 0;
+            r.referenceId = "DENY";
+            return QList {ScriptedNtpServer::reply(request, r)};
+        }});
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromLatin1(NoSystemBus));
+        const QStringList arguments {QStringLiteral("--check-clock"),
+            QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("--samples"), QStringLiteral("1")};
+        for (int run = 0; run < 2; ++run) {
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral(SPARVANE_PROGRAM), arguments);
+            // The server answers from this thread's event loop while the program runs.
+            QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 20'000);
+            QCOMPARE(process.exitCode(), 3);
+            const QByteArray errors = process.readAllStandardError();
+            if (run == 1)
+                QVERIFY2(errors.contains("it refused this client earlier (kiss-o'-death DENY"), errors.constData());
+        }
+        QCOMPARE(server.requests(), 1);
+    }
+
+    // The verdict counts the measurement's own error bound: half the round trip plus the server's
+    // root distance.
+    void givesAVerdictWithItsBound_data()
+    {
+        QTest::addColumn<qint64>("offsetUs");
+        QTest::addColumn<qint64>("delayUs");
+        QTest::addColumn<qint64>("rootDistanceUs"); // as root dispersion
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<double>("bound");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("within") << qint64(40'000) << qint64(20'000) << qint64(5'000) << "within" << 15.0
+                                << "Within the tolerance of 100 ms.";
+        QTest::newRow("1800 ms round trip") << qint64(40'000) << qint64(1'800'000) << qint64(5'000)
+                                            << "undetermined" << 905.0
+                                            << "Undetermined against the tolerance of 100 ms: the measurement "
+                                               "is good only to 905.0 ms (half the round trip and the "
+                                               "server's distance from its source).";
+        QTest::newRow("root distance 1.4 s") << qint64(-40'000) << qint64(2'000) << qint64(1'400'000)
+                                             << "undetermined" << 1401.0
+                                             << "Undetermined against the tolerance of 100 ms: the "
+                                                "measurement is good only to 1401.0 ms (half the round trip "
+                                                "and the server's distance from its source).";
+        QTest::newRow("outside despite the bound") << qint64(-372'100) << qint64(20'000) << qint64(5'000)
+                                                   << "outside" << 15.0 << "Outside the tolerance of 100 ms.";
+        QTest::newRow("just within") << qint64(85'000) << qint64(20'000) << qint64(5'000) << "within" << 15.0
+                                     << "Within the tolerance of 100 ms.";
+        QTest::newRow("just past within") << qint64(85'001) << qint64(20'000) << qint64(5'000)
+                                          << "undetermined" << 15.0
+                                          << "Undetermined against the tolerance of 100 ms: the measurement "
+                                             "is good only to 15.0 ms (half the round trip and the "
+                                             "server's distance from its source).";
+    }
+    void givesAVerdictWithItsBound()
+    {
+        QFETCH(qint64, offsetUs);
+        QFETCH(qint64, delayUs);
+        QFETCH(qint64, rootDistanceUs);
+        QFETCH(QString, verdict);
+        QFETCH(double, bound);
+        QFETCH(QString, line);
+        const ClockCheck::Request request {QStringLiteral("time.nist.gov"), 123, 4, 100, false};
+        NtpPacket::Sample best {offsetUs * 1000, delayUs * 1000, 1, 0, 0, rootDistanceUs * 1000};
+        const QStringList lines = ClockCheck::text(request, best, 4, {}).trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.last(), line);
+        const QJsonObject object = QJsonDocument::fromJson(ClockCheck::json(request, best, 4, {}).toUtf8()).object();
+        QCOMPARE(object.value("verdict").toString(), verdict);
+        QCOMPARE(object.value("error_bound_ms").toDouble(), bound);
+        QCOMPARE(object.value("within_tolerance").toBool(), verdict == QLatin1String("within"));
+    }
+
+    // A clock that is right is neither ahead nor behind.
+    void printsAZeroOffsetWithoutADirection()
+    {
+        const ClockCheck::Request request {QStringLiteral("time.nist.gov"), 123, 4, 100, false};
+        NtpPacket::Sample best {-40'000, 200'000, 1, 0, 0, 0};
+        QCOMPARE(ClockCheck::text(request, best, 4, {}).section(QLatin1Char('\n'), 0, 0),
+            QStringLiteral("time.nist.gov: offset 0.0 ms, delay 0.2 ms, stratum 1, 4 samples"));
     }
 
     void refusesBadUsage_data()
@@ -255,6 +397,10 @@ private slots:
                                        << QByteArray("option '--tolerance' requires an argument");
         QTest::newRow("port out of range") << QStringList {"--check-clock",
             "host:70000"} << QByteArray("invalid server 'host:70000' (SERVER or SERVER:PORT)");
+        QTest::newRow("no port after the colon") << QStringList {"--check-clock", "127.0.0.1:"}
+                                                 << QByteArray("invalid server '127.0.0.1:' (SERVER or SERVER:PORT)");
+        QTest::newRow("two actions") << QStringList {"--check-data", "--check-clock"}
+                                     << QByteArray("options '--check-data' and '--check-clock' cannot be used together");
         QTest::newRow("two servers") << QStringList {"--check-clock", "a", "b"}
                                      << QByteArray("extra operand 'b'");
         QTest::newRow("unknown option")

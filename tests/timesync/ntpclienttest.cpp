@@ -55,6 +55,10 @@ QStringList opening(quint16 port)
 const QStringList Succeeded {
     QStringLiteral("      calling SetSystemTime"), QStringLiteral("clock synchronized successfully.")};
 const QString NotSynchronised = QStringLiteral("No valid time received. Clock not synchronised");
+// One valid reply never moves the clock.
+const QStringList OnOneReply {
+    QStringLiteral("   only 1 valid reply: the clock is stepped only when at least 2 replies agree"),
+    QStringLiteral("Too few replies. Clock not synchronised")};
 
 // A reply to the request that puts the server the given offset ahead of a client clock that stood
 // still while the request travelled.
@@ -186,54 +190,63 @@ private slots:
         QVERIFY2(std::abs(stepped - 372'100'000) < 1 * Ms, shown.constData());
     }
 
+    // Each reply is logged as it comes; one valid reply alone sets nothing, two that agree step.
     void logsEachReplyAndTheOutcome_data()
     {
-        QTest::addColumn<QList<Datagram>>("datagrams");
+        QTest::addColumn<QList<Datagram>>("datagrams"); // sent for each query
+        QTest::addColumn<int>("queries");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("stepped");
         const QString good = QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2");
+        const QString good2 = QStringLiteral("      reply 2: offset +500.0 ms, delay 0.0 ms, stratum 2");
+        const QStringList onOne = QStringList {QStringLiteral("   sockets closed"),
+                                      QStringLiteral("   best: reply 1 of 1, offset +500.0 ms, delay 0.0 ms")}
+            + OnOneReply;
         const QStringList setsTheClock
             = QStringList {QStringLiteral("   sockets closed"),
-                  QStringLiteral("   best: reply 1 of 1, offset +500.0 ms, delay 0.0 ms")}
+                  QStringLiteral("   best: reply 1 of 2, offset +500.0 ms, delay 0.0 ms")}
             + Succeeded;
         const QString forged = QStringLiteral("      reply refused: its origin time is not the time this "
                                               "query was sent (a stale or forged reply)");
         const QString shortOne
             = QStringLiteral("      reply refused: 3 bytes, where an NTP reply has at least 48");
-        QTest::newRow("good") << QList {Datagram::Good} << QStringList {good} + setsTheClock << true;
+        QTest::newRow("one good reply") << QList {Datagram::Good} << 1 << QStringList {good} + onOne << false;
+        QTest::newRow("two good replies")
+            << QList {Datagram::Good} << 2 << QStringList {good, good2} + setsTheClock << true;
         QTest::newRow("forged, then good")
-            << QList {Datagram::Forged, Datagram::Good} << QStringList {forged, good} + setsTheClock << true;
-        QTest::newRow("forged only") << QList {Datagram::Forged}
+            << QList {Datagram::Forged, Datagram::Good} << 1 << QStringList {forged, good} + onOne << false;
+        QTest::newRow("forged only") << QList {Datagram::Forged} << 1
                                      << QStringList {forged,
                                             QStringLiteral("      reply 1: none within 0.3 s"),
                                             QStringLiteral("   sockets closed"), NotSynchronised}
                                      << false;
         QTest::newRow("junk, then good")
-            << QList {Datagram::Short, Datagram::Huge, Datagram::Good}
+            << QList {Datagram::Short, Datagram::Huge, Datagram::Good} << 1
             << QStringList {shortOne,
                    QStringLiteral("      reply refused: mode 5, where a server's reply has mode 4"), good}
-                + setsTheClock
-            << true;
+                + onOne
+            << false;
         QTest::newRow("unsynchronised")
-            << QList {Datagram::Unsynchronised}
+            << QList {Datagram::Unsynchronised} << 1
             << QStringList {QStringLiteral("      reply refused: leap indicator 3: the server's clock is not "
                                            "synchronised"),
                    QStringLiteral("   sockets closed"), NotSynchronised}
             << false;
         QList<Datagram> flood(100, Datagram::Short);
-        QTest::newRow("a flood, then good") << (flood << Datagram::Good)
+        QTest::newRow("a flood, then good") << (flood << Datagram::Good) << 1
                                             << QStringList(8, shortOne)
-                + QStringList {good, QStringLiteral("   92 more replies refused")} + setsTheClock
-                                            << true;
+                + QStringList {good, QStringLiteral("   92 more replies refused")} + onOne
+                                            << false;
     }
     void logsEachReplyAndTheOutcome()
     {
         QFETCH(QList<Datagram>, datagrams);
+        QFETCH(int, queries);
         QFETCH(QStringList, lines);
         QFETCH(bool, stepped);
         CoreTestEnvironment env;
         Server server({sending(datagrams)});
-        Exchange x(server.port());
+        Exchange x(server.port(), queries);
         const qint64 now = ClientNow;
         env.useNanosecondClock(now);
 
@@ -289,7 +302,7 @@ private slots:
         QTest::addColumn<Datagram>("kiss");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("afterwards");
-        const QString never = QStringLiteral("   it is not asked again while the program runs");
+        const QString never = QStringLiteral("   it is not asked again for 24 hours");
         // The spacing of the case, 20 ms, doubled.
         QTest::newRow("RATE") << Datagram::Rate << "kiss-o'-death RATE: the server asks for fewer queries"
                               << "   from now on it is asked at most once every 0.04 s";
@@ -319,10 +332,98 @@ private slots:
                  QStringLiteral("   the server asks to back off: no more queries to it now"), afterwards,
                  QStringLiteral("   sockets closed"),
                  QStringLiteral("   best: reply 1 of 2, offset +500.0 ms, delay 0.0 ms")}
-                + Succeeded));
+                + OnOneReply));
+        QVERIFY(env.host().calls.isEmpty());
         // Two more queries would have gone out by now.
         QTest::qWait(60);
         QCOMPARE(server.requests(), 2);
+    }
+
+    // A RATE that comes after its query was given up still slows the client down.
+    void heedsARateThatComesLate()
+    {
+        CoreTestEnvironment env;
+        QByteArray first;
+        Server server({[&first](const QByteArray &request) {
+                           first = request; // no answer in time
+                           return QList<QByteArray> {};
+                       },
+            [&first](const QByteArray &) { return QList {datagram(Datagram::Rate, first)}; }});
+        Exchange x(server.port(), 4, 40, 20);
+        serverEtiquette().setMinimumSpacingMs(40);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        QVERIFY2(x.log.contains(QStringLiteral("   from now on it is asked at most once every 0.08 s")),
+            qPrintable(x.log.join('\n')));
+        QCOMPARE(serverEtiquette().spacingMs(QStringLiteral("127.0.0.1:%1").arg(server.port())), 80);
+        QTest::qWait(100);
+        QCOMPARE(server.requests(), 2);
+    }
+
+    // The transmit field carries nothing of the PC clock, and differs from query to query.
+    void sendsARandomTransmitStamp()
+    {
+        CoreTestEnvironment env;
+        QList<quint64> stamps;
+        Server server({[&stamps](const QByteArray &request) {
+            stamps << qFromBigEndian<quint64>(request.constData() + 40);
+            return QList {answer(request, 500 * Ms)};
+        }});
+        Exchange x(server.port(), 3);
+        const qint64 now = ClientNow;
+        env.useNanosecondClock(now);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+
+        QTRY_VERIFY(x.ended);
+        QCOMPARE(stamps.size(), 3);
+        const quint64 clockStamp = NtpPacket::timestampFromUnixNs(ClientNow);
+        for (const quint64 stamp : stamps)
+            QVERIFY((stamp >> 32) != (clockStamp >> 32));
+        QVERIFY(stamps.at(0) != stamps.at(1) && stamps.at(1) != stamps.at(2) && stamps.at(0) != stamps.at(2));
+        QCOMPARE(env.host().calls, QStringList {QStringLiteral("stepclock 500000000")});
+    }
+
+    // A step waits for the operator's Yes; meanwhile the clock is changed (another sync, a time
+    // service, a person). The step measured before must not be added on top.
+    void refusesAStepMeasuredBeforeTheClockWasChanged_data()
+    {
+        QTest::addColumn<qint64>("passesMs"); // time that passes while the question is open
+        QTest::addColumn<qint64>("changedMs"); // how far the clock is set meanwhile
+        QTest::addColumn<bool>("stepped");
+        QTest::newRow("30 s pass") << qint64(30'000) << qint64(0) << true;
+        QTest::newRow("set 1 h ahead") << qint64(30'000) << qint64(3'600'000) << false;
+        QTest::newRow("set 10 ms back") << qint64(0) << qint64(-10) << false;
+        QTest::newRow("set 3 ms ahead") << qint64(0) << qint64(3) << true;
+    }
+    void refusesAStepMeasuredBeforeTheClockWasChanged()
+    {
+        QFETCH(qint64, passesMs);
+        QFETCH(qint64, changedMs);
+        QFETCH(bool, stepped);
+        CoreTestEnvironment env(QDateTime::fromMSecsSinceEpoch(ClientNow / Ms, Qt::UTC));
+        env.host().operatorSays.reset();
+        Server server({[](const QByteArray &request) { return QList {answer(request, 3'600'500 * Ms)}; }});
+        Exchange x(server.port(), 2);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_VERIFY(!env.host().questions.isEmpty());
+        env.clock().advance(passesMs);
+        env.clock().set(env.clock().now().addMSecs(changedMs));
+        QVERIFY(env.host().answerOperator(true));
+
+        QTRY_VERIFY(x.ended);
+        if (stepped) {
+            QCOMPARE(x.log.mid(x.log.size() - 2), Succeeded);
+            QCOMPARE(env.host().calls, (QStringList {"ask", "stepclock 3600500000000"}));
+        } else {
+            QCOMPARE(x.log.mid(x.log.size() - 2),
+                (QStringList {QStringLiteral("   the clock was changed while waiting; measure again"),
+                    QStringLiteral("Step refused. Clock not synchronized")}));
+            QCOMPARE(env.host().calls, QStringList {"ask"});
+        }
     }
 
     void setsNothingWhenTheOnlyReplyIsAKissOfDeath()
@@ -347,7 +448,7 @@ private slots:
         CoreTestEnvironment env;
         env.host().clockSetterSucceeds = false;
         Server server({sending({Datagram::Good})});
-        Exchange x(server.port());
+        Exchange x(server.port(), 2);
         const qint64 now = ClientNow;
         env.useNanosecondClock(now);
         QSignalSpy success(&x.client, &NtpClient::successLogged);
@@ -375,15 +476,16 @@ private slots:
         QTRY_COMPARE(x.log.size(), 4);
         QCOMPARE(x.log.at(3), QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2"));
 
-        x.client.setSampleCount(1);
+        x.client.setSampleIntervalMs(20);
         x.client.start(QStringLiteral("127.0.0.1"));
 
         QTRY_VERIFY(x.ended);
-        QCOMPARE(x.log.size(), 8);
-        QCOMPARE(x.log.mid(0, 4),
-            opening(server.port())
-                + QStringList {QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2")});
-        QCOMPARE(server.requests(), 2);
+        QCOMPARE(x.log.size(), 9);
+        QCOMPARE(x.log.mid(0, 5),
+            (opening(server.port())
+                + QStringList {QStringLiteral("      reply 1: offset +500.0 ms, delay 0.0 ms, stratum 2"),
+                    QStringLiteral("      reply 2: offset +500.0 ms, delay 0.0 ms, stratum 2")}));
+        QCOMPARE(server.requests(), 3);
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("stepclock 500000000")});
     }
 
@@ -403,7 +505,7 @@ private slots:
         CoreTestEnvironment env;
         env.host().operatorSays = yes;
         Server server({[](const QByteArray &request) { return QList {answer(request, 3'600'500 * Ms)}; }});
-        Exchange x(server.port());
+        Exchange x(server.port(), 2);
         const qint64 now = ClientNow;
         env.useNanosecondClock(now);
 
@@ -411,10 +513,10 @@ private slots:
             QStringLiteral("127.0.0.1"), automatic ? SyncTrigger::Automatic : SyncTrigger::Operator);
 
         QTRY_VERIFY(x.ended);
-        QCOMPARE(x.log.mid(4, 2),
+        QCOMPARE(x.log.mid(5, 2),
             (QStringList {QStringLiteral("   sockets closed"),
-                QStringLiteral("   best: reply 1 of 1, offset +3600500.0 ms, delay 0.0 ms")}));
-        QCOMPARE(x.log.mid(6), ending);
+                QStringLiteral("   best: reply 1 of 2, offset +3600500.0 ms, delay 0.0 ms")}));
+        QCOMPARE(x.log.mid(7), ending);
         QCOMPARE(env.host().calls, calls);
         if (!automatic)
             QVERIFY(env.host().questions.value(0).contains(QLatin1String("2026-12-13 02:00:00 UTC")));
@@ -517,6 +619,7 @@ private slots:
         Exchange x(server.port());
         x.client.start(QStringLiteral("127.0.0.1"));
         QTRY_VERIFY(x.ended);
+        const QString until = env.clock().now().toUTC().addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 
         for (int attempt = 0; attempt < 2; ++attempt) {
             x.ended = false;
@@ -525,8 +628,8 @@ private slots:
             QCOMPARE(x.log,
                 (QStringList {QStringLiteral("target: 127.0.0.1"), QStringLiteral("opening connection"),
                     QStringLiteral("   not asking 127.0.0.1: it refused this client earlier (%1); it is not "
-                                   "asked again while the program runs")
-                        .arg(reason),
+                                   "asked again before %2 UTC")
+                        .arg(reason, until),
                     NotSynchronised}));
         }
         QCOMPARE(server.requests(), 1);

@@ -122,25 +122,33 @@ private slots:
         QTest::addColumn<qint64>("delayNs");
         QTest::addColumn<int>("stratum");
         QTest::addColumn<QString>("source");
+        QTest::addColumn<qint64>("rootDelayNs");
 
+        constexpr qint64 TenMs = 10'009'765; // 0x290 / 65536 s
         const Exchange now(Now2026);
-        QTest::newRow("good") << packet(now.fields) << now.t1 << 372'100'000LL << 200'000LL << 1 << "NIST";
+        QTest::newRow("good") << packet(now.fields) << now.t1 << 372'100'000LL << 200'000LL << 1 << "NIST" << TenMs;
         QTest::newRow("with a key after the header") << packet(now.fields) + QByteArray(20, '\x5A') << now.t1
-                                                     << 372'100'000LL << 200'000LL << 1 << "NIST";
+                                                     << 372'100'000LL << 200'000LL << 1 << "NIST" << TenMs;
         Exchange leap(Now2026);
         leap.fields.leap = 1; // a leap second is announced: the time itself is good
         leap.fields.stratum = 2;
         QTest::newRow("leap second ahead, stratum 2")
-            << packet(leap.fields) << leap.t1 << 372'100'000LL << 200'000LL << 2 << "";
+            << packet(leap.fields) << leap.t1 << 372'100'000LL << 200'000LL << 2 << "" << TenMs;
         const Exchange era1(In2040);
-        QTest::newRow("era 1") << packet(era1.fields) << era1.t1 << 372'100'000LL << 200'000LL << 1 << "NIST";
+        QTest::newRow("era 1") << packet(era1.fields) << era1.t1 << 372'100'000LL << 200'000LL << 1 << "NIST" << TenMs;
         // A clock reset to 1970 by a flat battery still reads the server's 2040 in era 1.
         Exchange flat(In2040);
         flat.t1 = 0;
         flat.t4 = 250'000;
         flat.fields.origin = flat.sent = NtpPacket::timestampFromUnixNs(0);
         QTest::newRow("client clock at 1970, server in era 1")
-            << packet(flat.fields) << flat.t1 << In2040 + 372'100'000LL << 200'000LL << 1 << "NIST";
+            << packet(flat.fields) << flat.t1 << In2040 + 372'100'000LL << 200'000LL << 1 << "NIST" << TenMs;
+        // Root delay is signed on the wire: a reference clock's cable delay can make it a little
+        // negative, which must not read as 32768 s and refuse an honest server.
+        Exchange negative(Now2026);
+        negative.fields.rootDelay = 0xFFFF'FFF3; // -13 / 65536 s
+        QTest::newRow("negative root delay") << packet(negative.fields) << negative.t1 << 372'100'000LL
+                                             << 200'000LL << 1 << "NIST" << qint64(-198'364);
     }
     void measuresOffsetAndDelay()
     {
@@ -150,6 +158,7 @@ private slots:
         QFETCH(qint64, delayNs);
         QFETCH(int, stratum);
         QFETCH(QString, source);
+        QFETCH(qint64, rootDelayNs);
         const quint64 sent = NtpPacket::timestampFromUnixNs(t1);
         const NtpPacket::Reply checked = NtpPacket::checkReply(reply, sent, t1, t1 + 250'000);
         if (const auto *rejection = std::get_if<Rejection>(&checked))
@@ -159,6 +168,10 @@ private slots:
         QCOMPARE(qint64(sample.delayNs), delayNs);
         QCOMPARE(sample.stratum, stratum);
         QCOMPARE(NtpPacket::sourceName(sample.stratum, sample.referenceId), source);
+        QCOMPARE(qint64(sample.rootDelayNs), rootDelayNs);
+        // Half the round trip, half the root delay's size and the 5 ms root dispersion.
+        const qint64 dispersion = 0x148 * 1'000'000'000LL / 65536;
+        QCOMPARE(qint64(sample.errorBoundNs()), delayNs / 2 + std::abs(rootDelayNs) / 2 + dispersion);
     }
 
     void refusesBadReplies_data()

@@ -52,7 +52,7 @@ private slots:
         QVERIFY(!etiquette.refusal(Nist));
         etiquette.refuse(Nist, QStringLiteral("kiss-o'-death DENY: the server refuses this client"));
         nowMs_ += 24 * 3600 * 1000;
-        QCOMPARE(etiquette.refusal(Nist).value_or(QString()),
+        QCOMPARE(etiquette.refusal(Nist).value_or(ServerEtiquette::Refusal {}).why,
             QStringLiteral("kiss-o'-death DENY: the server refuses this client"));
         QVERIFY(!etiquette.refusal(Other));
         etiquette.forget();
