@@ -18,6 +18,7 @@
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -279,28 +280,33 @@ void MainWindow::Command11_Click()
 
 void MainWindow::Command12_Click()
 {
-    openForm(formNames::TexasMap, Command12);
+    if (FormWindow *map = openForm(formNames::TexasMap, Command12))
+        map->setRestoresMainWindow(true);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 
 void MainWindow::Command13_Click()
 {
-    openForm(formNames::UsGridMap, Command13);
+    if (FormWindow *map = openForm(formNames::UsGridMap, Command13))
+        map->setRestoresMainWindow(true);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 
 void MainWindow::Command3_Click()
 {
-    if (Text1->text().isEmpty()) {
+    // Spaces alone are no call sign; otherwise the text goes as typed.
+    if (Text1->text().trimmed().isEmpty()) {
         host().messageBox(QStringLiteral("You must enter a call sign...\r\nPress OK to continue."), QString(),
             HostServices::MessageIcon::Information);
         Text1->setFocus();
         return;
     }
-    host().setMainWindowState(HostServices::MainWindowState::Minimised);
     const QString address = lookup::lookupAddress(Label10->text(), Text1->text());
-    if (!address.isEmpty())
-        host().openAddress(address);
+    if (address.isEmpty()) {
+        host().setMainWindowState(HostServices::MainWindowState::Minimised);
+        return;
+    }
+    handToDesktop(address, Command3);
 }
 
 void MainWindow::Label10_Click()
@@ -309,35 +315,56 @@ void MainWindow::Label10_Click()
     nameSearchEngine();
 }
 
-static void openLink(const QString &address)
+void MainWindow::handToDesktop(const QString &address, QWidget *control)
 {
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
-    host().openAddress(address);
+    // Nothing on this computer takes the address: the window comes back and says so.
+    host().openAddress(address, this, [this, address, control = QPointer<QWidget>(control)] {
+        comeBack(control);
+        host().messageBox(
+            QStringLiteral("Nothing on this computer could open %1.\n\nSet a default %2 in the desktop's "
+                           "settings, then try again.")
+                .arg(address,
+                    address.startsWith(QLatin1String("mailto:")) ? QStringLiteral("e-mail program")
+                                                                 : QStringLiteral("web browser")),
+            QString(), HostServices::MessageIcon::Information);
+    });
+}
+
+void MainWindow::comeBack(QWidget *control)
+{
+    if (isMinimized())
+        host().setMainWindowState(HostServices::MainWindowState::Normal);
+    raise();
+    activateWindow();
+    if (control && control->isVisible() && control->focusPolicy() != Qt::NoFocus)
+        control->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::Label2_Click()
 {
-    openLink(lookup::dxSpotsAddress());
+    handToDesktop(lookup::dxSpotsAddress(), Label2);
 }
 
 void MainWindow::Label4_Click()
 {
-    openLink(lookup::tropoForecastAddress());
+    handToDesktop(lookup::tropoForecastAddress(), Label4);
 }
 
 void MainWindow::Label7_Click()
 {
-    openLink(QStringLiteral("mailto:") + lookup::emailAddress());
+    handToDesktop(QStringLiteral("mailto:") + lookup::emailAddress(), Label7);
 }
 
 void MainWindow::Label8_Click()
 {
-    openLink(lookup::classifiedsAddress());
+    handToDesktop(lookup::classifiedsAddress(), Label8);
 }
 
 void MainWindow::Command10_Click()
 {
-    host().startProgram(applicationFile(lookup::gridUtilityFileName()));
+    // The window was minimised for the grid utility: it comes back when that ends.
+    host().startProgram(applicationFile(lookup::gridUtilityFileName()), this, [this] { comeBack(Command10); });
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 

@@ -59,6 +59,10 @@ private:
     void Label7_Click();
     void Label8_Click();
     void Command10_Click();
+    // Minimises the window and hands the address to the desktop, for a search or a link.
+    void handToDesktop(const QString &address, QWidget *control);
+    // Restores the window, brings it to the front and gives the focus back to the control that acted.
+    void comeBack(QWidget *control);
     void preciseCheckBoxClicked();
 
     // The controls, named as in the design.

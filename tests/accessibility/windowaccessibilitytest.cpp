@@ -401,7 +401,7 @@ void WindowAccessibilityTest::tabVisitsOnlyControlsOnScreenInReadingOrder()
     QCOMPARE(main_->focusWidget(), control<ClickableLabel>(main_, "Image3"));
 
     const QStringList logBook {
-        "cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdDelete", "cmdSave"};
+        "cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdSave", "cmdDelete"};
     QCOMPARE(tabChain(open<LogBookWindow>(LogBookWindow::Name)), logBook);
     QCOMPARE(tabChain(open<BeaconMonitor>(BeaconMonitor::Name)),
         (QStringList {"Command3", "followBox", "rigButton", "Label9", "Command2", "Command4", "Command5",
@@ -523,15 +523,18 @@ void WindowAccessibilityTest::enterPressesTheFocusedButton()
     QTest::keyClick(control<QPushButton>(credits, "Command1"), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!Forms::instance().isLoaded(formNames::Credits));
 
-    // Enter in a text box is not a button press.
+    // Enter in a text box is not a button press, but for the add box, where it adds.
     auto *logBook = open<LogBookWindow>(LogBookWindow::Name);
     control<QLineEdit>(logBook, "Text1")->setText(QStringLiteral("W1AW"));
+    control<QLineEdit>(logBook, "txtAddress")->setFocus();
+    QTest::keyClick(control<QLineEdit>(logBook, "txtAddress"), Qt::Key_Return);
+    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 0);
     control<QLineEdit>(logBook, "Text1")->setFocus();
     QTest::keyClick(control<QLineEdit>(logBook, "Text1"), Qt::Key_Return);
-    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 0);
+    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 1);
     control<QPushButton>(logBook, "cmdNew")->setFocus();
     QTest::keyClick(control<QPushButton>(logBook, "cmdNew"), Qt::Key_Return);
-    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 1);
+    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 2);
 }
 
 void WindowAccessibilityTest::escapeClosesTheSecondaryWindows_data()
@@ -768,6 +771,7 @@ void WindowAccessibilityTest::logBookTellsAddSaveAndDelete()
     QTest::mouseClick(control<QPushButton>(logBook, "cmdNew"), Qt::LeftButton);
     control<QLineEdit>(logBook, "txtIcNo")->setText(QStringLiteral("Hiram"));
     QTest::mouseClick(control<QPushButton>(logBook, "cmdSave"), Qt::LeftButton);
+    env_->host().operatorSays = true;
     QTest::mouseClick(control<QPushButton>(logBook, "cmdDelete"), Qt::LeftButton);
     QCOMPARE(announcements,
         (QStringList {

@@ -189,11 +189,14 @@ private slots:
         QCOMPARE(calls(), QStringList({QStringLiteral("minimise"), QStringLiteral("minimise")}));
         QVERIFY(main_->isMinimized());
 
-        // Closed with its close box it unloads; the main window stays minimised.
+        // Closed with its close box it unloads; the main window, minimised for it, comes back with
+        // the focus on the button that opened the map.
         QVERIFY(first->close());
         QVERIFY(!Forms::instance().isLoaded(form));
-        QVERIFY(main_->isMinimized());
-        QCOMPARE(calls().size(), 2);
+        QVERIFY(!main_->isMinimized());
+        QCOMPARE(calls(), QStringList({"minimise", "minimise", "restore"}));
+        QCOMPARE(main_->focusWidget(), main_->findChild<QPushButton *>(button));
+        calls().clear();
 
         // Reopened, it is a fresh window, centred again.
         QTest::mouseClick(main_->findChild<QPushButton *>(button), Qt::LeftButton);
@@ -201,6 +204,12 @@ private slots:
         QVERIFY(again && again != first.data() && again->isVisible());
         QVERIFY(centred(again));
         QTRY_VERIFY(first.isNull());
+
+        // A main window the operator restored meanwhile is left as it is.
+        main_->setWindowState(Qt::WindowNoState);
+        calls().clear();
+        QVERIFY(again->close());
+        QCOMPARE(calls(), QStringList());
     }
 
     void bothMapsAndTheCreditsCloseWithTheMainWindow()
