@@ -2,10 +2,14 @@
 #include "command_line.h"
 #include "data_check.h"
 #include "hear_command.h"
+#include "host_services.h"
+#include "main_window.h"
 #include "program.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <optional>
@@ -72,6 +76,29 @@ int main(int argc, char *argv[])
         return *status;
     if (line.action == CommandLine::Action::CheckData)
         return checkData(out, errors);
-    startProgram(app);
+
+    // A copy already running shows its window instead of a second clock starting.
+    SingleInstance instance(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), QDBusConnection::sessionBus());
+    if (!instance.claim()) {
+        int status = 0;
+        instance.askFirstToShow([&](bool told) {
+            if (!told) {
+                errors << "sparvane: another copy is running but did not answer\n";
+                status = 1;
+            }
+            // Queued: a socket may give up before the event loop runs.
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        QApplication::exec();
+        return status;
+    }
+    MainWindow *main = startProgram(app);
+    QObject::connect(&instance, &SingleInstance::showAsked, main, [main] {
+        host().setMainWindowState(HostServices::MainWindowState::Normal);
+        main->show();
+        main->raise();
+        main->activateWindow();
+    });
     return QApplication::exec();
 }

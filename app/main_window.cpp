@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "clickable_label.h"
+#include "clock_box.h"
 #include "clock_display.h"
 #include "clock_health.h"
 #include "clock_health_sign.h"
@@ -10,12 +11,14 @@
 #include "lookup_address.h"
 #include "picture_loading.h"
 #include "screen_placement.h"
+#include "sync_log.h"
 #include "sync_session.h"
 #include "time_servers.h"
 #include "twips.h"
 #include "wall_clock.h"
 #include "wall_clock_timer.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +57,8 @@ MainWindow::MainWindow()
     buildHiddenControls();
 
     describeControls();
+    txtLocalTime->setReader([this] { return clockTexts(wallClock().now(), clockFormat_).local; });
+    txtUTCTime->setReader([this] { return clockTexts(wallClock().now(), clockFormat_).utc; });
 
     Timer1 = new WallClockTimer(1000, 3, this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -69,11 +74,11 @@ MainWindow::MainWindow()
     SyncSession &session = syncSession();
     List1->addItems(session.lines());
     connect(&session, &SyncSession::logCleared, List1, &QListWidget::clear);
-    connect(&session, &SyncSession::logCleared, this, [this] { syncOutcomeTold_ = false; });
+    connect(&session, &SyncSession::logCleared, this, [this] { syncOutcome_.reset(); });
     connect(&session, &SyncSession::lineLogged, List1, [this](const QString &line) {
         List1->addItem(line);
         List1->scrollToBottom();
-        tellSyncOutcome(line);
+        syncOutcome_.offer(syncLog::spokenOutcome(line));
     });
     connect(&session, &SyncSession::succeeded, List1, [this] {
         if (List1->count() > 0)
@@ -123,7 +128,7 @@ void MainWindow::Form_Load()
     show();
     setOuterWidth(NarrowOuterWidth);
     centreOnScreen(this);
-    txtLocalTime->setText(localDateTimeText(wallClock().now(), clockFormat_));
+    txtLocalTime->showTime(localDateTimeText(wallClock().now(), clockFormat_));
     accessibility::parkFocus(this);
     setSyncPanelReachable(false);
     Combo1->addItems(timeServers());
@@ -149,8 +154,8 @@ void MainWindow::CloseAll()
 void MainWindow::Timer1_Timer()
 {
     const ClockTexts texts = clockTexts(wallClock().now(), clockFormat_);
-    txtLocalTime->setText(texts.local);
-    txtUTCTime->setText(texts.utc);
+    txtLocalTime->showTime(texts.local);
+    txtUTCTime->showTime(texts.utc);
     setWindowTitle(texts.caption);
 }
 
@@ -161,13 +166,14 @@ void MainWindow::Command5_Click()
 
 void MainWindow::checkClock()
 {
+    // A check takes several seconds of queries: the operator hears that it has started.
+    accessibility::announce(this, QStringLiteral("checking the clock…"));
     syncSession().setServer(Combo1->currentText());
     syncSession().check();
 }
 
 void MainWindow::synchronise(SyncTrigger trigger)
 {
-    accessibility::parkFocus(this);
     SyncSession &session = syncSession();
     session.setServer(Combo1->currentText());
     session.start(trigger);
@@ -204,11 +210,14 @@ void MainWindow::Image3_Click()
     session.clearLog();
     session.addLine(QStringLiteral("Select Time server above."));
     session.addLine(QStringLiteral("Internet connection is required."));
-    accessibility::parkFocus(this);
     setOuterWidth(WideOuterWidth);
     setSyncPanelReachable(true);
     recentreHorizontally(this);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The operator asked for the panel: its first control takes the focus, and a screen reader
+    // hears after it that the panel is open.
+    Combo1->setFocus(Qt::OtherFocusReason);
+    accessibility::announce(this, QStringLiteral("synchronization panel open"));
 }
 
 void MainWindow::Command6_Click()
@@ -238,7 +247,6 @@ FormWindow *MainWindow::openForm(const QString &name, QWidget *opener)
 
 void MainWindow::Command8_Click()
 {
-    accessibility::parkFocus(this);
     // The credits box has no title bar and no taskbar button: once another window covers it, "?"
     // is the only way back to it, so an open box comes to the front with the focus.
     if (FormWindow *credits = openForm(formNames::Credits, Command8)) {
@@ -249,7 +257,6 @@ void MainWindow::Command8_Click()
 
 void MainWindow::Command9_Click()
 {
-    accessibility::parkFocus(this);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
     FormWindow *monitor = Forms::instance().Load(formNames::BeaconMonitor);
     if (!monitor)
@@ -262,7 +269,6 @@ void MainWindow::Command9_Click()
 
 void MainWindow::Command11_Click()
 {
-    accessibility::parkFocus(this);
     // A log book about to open takes the call sign shown here; an open one keeps its own.
     Forms &forms = Forms::instance();
     const QString logBook = formNames::LogBook;
@@ -274,69 +280,91 @@ void MainWindow::Command11_Click()
 
 void MainWindow::Command12_Click()
 {
-    accessibility::parkFocus(this);
-    openForm(formNames::TexasMap, Command12);
+    if (FormWindow *map = openForm(formNames::TexasMap, Command12))
+        map->setRestoresMainWindow(true);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 
 void MainWindow::Command13_Click()
 {
-    accessibility::parkFocus(this);
-    openForm(formNames::UsGridMap, Command13);
+    if (FormWindow *map = openForm(formNames::UsGridMap, Command13))
+        map->setRestoresMainWindow(true);
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 
 void MainWindow::Command3_Click()
 {
-    accessibility::parkFocus(this);
-    if (Text1->text().isEmpty()) {
+    // Spaces alone are no call sign; otherwise the text goes as typed.
+    if (Text1->text().trimmed().isEmpty()) {
         host().messageBox(QStringLiteral("You must enter a call sign...\r\nPress OK to continue."), QString(),
             HostServices::MessageIcon::Information);
         Text1->setFocus();
         return;
     }
-    host().setMainWindowState(HostServices::MainWindowState::Minimised);
     const QString address = lookup::lookupAddress(Label10->text(), Text1->text());
-    if (!address.isEmpty())
-        host().openAddress(address);
+    if (address.isEmpty()) {
+        host().setMainWindowState(HostServices::MainWindowState::Minimised);
+        return;
+    }
+    handToDesktop(address, Command3);
 }
 
 void MainWindow::Label10_Click()
 {
     Label10->setText(lookup::nextEngine(Label10->text()));
-    accessibility::announce(this, Label10->text());
+    nameSearchEngine();
 }
 
-static void openLink(const QString &address)
+void MainWindow::handToDesktop(const QString &address, QWidget *control)
 {
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
-    host().openAddress(address);
+    // Nothing on this computer takes the address: the window comes back and says so.
+    host().openAddress(address, this, [this, address, control = QPointer<QWidget>(control)] {
+        comeBack(control);
+        host().messageBox(
+            QStringLiteral("Nothing on this computer could open %1.\n\nSet a default %2 in the desktop's "
+                           "settings, then try again.")
+                .arg(address,
+                    address.startsWith(QLatin1String("mailto:")) ? QStringLiteral("e-mail program")
+                                                                 : QStringLiteral("web browser")),
+            QString(), HostServices::MessageIcon::Information);
+    });
+}
+
+void MainWindow::comeBack(QWidget *control)
+{
+    if (isMinimized())
+        host().setMainWindowState(HostServices::MainWindowState::Normal);
+    raise();
+    activateWindow();
+    if (control && control->isVisible() && control->focusPolicy() != Qt::NoFocus)
+        control->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::Label2_Click()
 {
-    openLink(lookup::dxSpotsAddress());
+    handToDesktop(lookup::dxSpotsAddress(), Label2);
 }
 
 void MainWindow::Label4_Click()
 {
-    openLink(lookup::tropoForecastAddress());
+    handToDesktop(lookup::tropoForecastAddress(), Label4);
 }
 
 void MainWindow::Label7_Click()
 {
-    openLink(QStringLiteral("mailto:") + lookup::emailAddress());
+    handToDesktop(QStringLiteral("mailto:") + lookup::emailAddress(), Label7);
 }
 
 void MainWindow::Label8_Click()
 {
-    openLink(lookup::classifiedsAddress());
+    handToDesktop(lookup::classifiedsAddress(), Label8);
 }
 
 void MainWindow::Command10_Click()
 {
-    accessibility::parkFocus(this);
-    host().startProgram(applicationFile(lookup::gridUtilityFileName()));
+    // The window was minimised for the grid utility: it comes back when that ends.
+    host().startProgram(applicationFile(lookup::gridUtilityFileName()), this, [this] { comeBack(Command10); });
     host().setMainWindowState(HostServices::MainWindowState::Minimised);
 }
 

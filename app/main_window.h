@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accessibility.h"
 #include "auto_sync.h"
 #include "clock_display.h"
 #include "forms.h"
@@ -13,6 +14,7 @@ class QListWidget;
 class QPushButton;
 class WallClockTimer;
 class ClickableLabel;
+class ClockBox;
 
 // The start-up window and hub: the clock, the sync panel, the call-sign search, the links and the
 // buttons that open every other window. Closing it ends the program.
@@ -57,6 +59,10 @@ private:
     void Label7_Click();
     void Label8_Click();
     void Command10_Click();
+    // Minimises the window and hands the address to the desktop, for a search or a link.
+    void handToDesktop(const QString &address, QWidget *control);
+    // Restores the window, brings it to the front and gives the focus back to the control that acted.
+    void comeBack(QWidget *control);
     void preciseCheckBoxClicked();
 
     // The controls, named as in the design.
@@ -73,8 +79,8 @@ private:
     ClickableLabel *Image3 = nullptr;
     QLabel *Image1 = nullptr;
     QLabel *Image2 = nullptr;
-    QLineEdit *txtLocalTime = nullptr;
-    QLineEdit *txtUTCTime = nullptr;
+    ClockBox *txtLocalTime = nullptr;
+    ClockBox *txtUTCTime = nullptr;
     QLineEdit *Text1 = nullptr;
     QCheckBox *check1 = nullptr;
     QCheckBox *preciseCheckBox = nullptr;
@@ -110,8 +116,10 @@ private:
     void describeControls();
     [[nodiscard]] QList<QWidget *> syncPanelControls() const;
     void setSyncPanelReachable(bool reachable);
-    void tellSyncOutcome(const QString &line);
-    bool syncOutcomeTold_ = false;
+    void nameSearchEngine();
+    // One outcome per exchange: the clock set, a check's result, or the first line that says why
+    // the exchange failed.
+    accessibility::OnceTeller syncOutcome_ {this};
 
     const ClockFormat clockFormat_;
     AutoSync *autoSync_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include "accessibility.h"
 #include "clickable_label.h"
-#include "sync_log.h"
+#include "clock_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,23 +16,32 @@
 void MainWindow::describeControls()
 {
     using accessibility::describe;
-    describe(txtLocalTime, QStringLiteral("Local time"));
-    describe(txtUTCTime, QStringLiteral("UTC time"));
-    describe(check1, QStringLiteral("Automatic daily sync"));
-    describe(Text1, QStringLiteral("Call sign to look up"));
-    describe(Label10, QStringLiteral("Search engine"),
-        QStringLiteral("Enter or Space chooses the next search engine"));
+    // The window is the program: its title shows the UTC time and changes every second, which a
+    // screen reader would speak each time; the name stays.
+    describe(this, QStringLiteral("Sparvane"), QStringLiteral("UTC clock; the title shows the UTC time"));
+    // Each spoken name starts with the text on screen; what the control does is its description.
+    describe(txtLocalTime, QStringLiteral("Local Time"));
+    describe(txtUTCTime, QStringLiteral("UTC Time"));
+    describe(check1, Label6->text(), QStringLiteral("Synchronize the clock automatically every 24 hours"));
+    describe(Text1, QStringLiteral("Call Sign Search"), QStringLiteral("Call sign to look up"));
     Label10->setKind(ClickableLabel::Kind::Button);
-    describe(Command8, QStringLiteral("About Sparvane"));
-    describe(Command12, QStringLiteral("Texas map"));
-    describe(Command13, QStringLiteral("US grid-square map"));
+    nameSearchEngine();
+    describe(Command8, QStringLiteral("About Sparvane"), QStringLiteral("?"));
+    describe(Command12, QStringLiteral("T, Texas Map"));
+    describe(Command13, QStringLiteral("G, US Grid Square Map"));
     describe(Label8, QStringLiteral("QTH Ham Classifieds"), Label8->text());
+    describe(Label7, QStringLiteral("Write to the author"), Label7->text());
     describe(Image3, QStringLiteral("Open the synchronization panel"),
         QStringLiteral("Clock icon: Synchronize Time"));
     Image3->setKind(ClickableLabel::Kind::Button);
     describe(Combo1, QStringLiteral("Time server"));
     describe(List1, QStringLiteral("Synchronization log"));
-    describe(Command6, QStringLiteral("Close the synchronization panel"));
+    describe(Command6, QStringLiteral("Back"), QStringLiteral("Close the synchronization panel"));
+    // The labels beside the boxes say what the boxes hold.
+    Label1_0->setBuddy(txtLocalTime);
+    Label1_1->setBuddy(txtUTCTime);
+    Label3->setBuddy(Text1);
+    Label6->setBuddy(check1);
     // Decoration and the controls nobody sees.
     for (QWidget *hidden : QList<QWidget *> {Image1, Image2, Command1, Command2, Command4})
         accessibility::conceal(hidden);
@@ -62,14 +71,9 @@ void MainWindow::setSyncPanelReachable(bool reachable)
         Image3->setFocus(Qt::OtherFocusReason);
 }
 
-void MainWindow::tellSyncOutcome(const QString &line)
+void MainWindow::nameSearchEngine()
 {
-    // One outcome per exchange: the success line, a check's result, or the first line that says why
-    // the exchange failed. A refused reply along the way ("the server is not synchronised") is none.
-    if (syncOutcomeTold_)
-        return;
-    if (syncLog::outcomeOf(line) == syncLog::Outcome::None)
-        return;
-    syncOutcomeTold_ = true;
-    accessibility::announce(this, line.trimmed());
+    // The engine on screen is the one a search uses: the name says it, and changes with it.
+    accessibility::describe(Label10, QStringLiteral("Search engine: %1").arg(Label10->text()),
+        QStringLiteral("Enter or Space chooses the next search engine"));
 }

@@ -2,6 +2,7 @@
 #include "main_window.h"
 
 #include "clickable_label.h"
+#include "clock_box.h"
 #include "control_builders.h"
 #include "design_fonts.h"
 #include "lookup_address.h"
@@ -24,18 +25,17 @@ using colours::White;
 using colours::Yellow;
 const QColor LinkGreen(0x80, 0xFF, 0x80);
 
-QLineEdit *makeTimeBox(QWidget *parent, const char *name, QRect geometry)
+ClockBox *makeTimeBox(QWidget *parent, const char *name, QRect geometry)
 {
     // The classic sunken border is drawn once by a frame around the box: the box is redrawn every
     // second, and without a frame of its own that redraws only its inside.
     auto *frame = new QFrame(parent);
     frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     frame->setGeometry(geometry);
-    auto *box = new QLineEdit(frame);
+    auto *box = new ClockBox(frame);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(frame->contentsRect());
     box->setFrame(false);
-    box->setReadOnly(true);
     box->setAlignment(Qt::AlignCenter);
     box->setFont(designFont(QStringLiteral("Verdana"), 9, true));
     setColours(box, Black, LightGrey);

@@ -25,8 +25,11 @@ CreditsWindow::CreditsWindow()
     : FormWindow(Name)
 {
     setWindowTitle(QStringLiteral("UTC Time"));
-    // The box has no title bar; a screen reader names it for what it is.
-    accessibility::describe(this, QStringLiteral("About Sparvane"));
+    // The box has no title bar; a screen reader names it for what it is and, as a dialog, reads its
+    // text when it opens.
+    accessibility::markAsDialog(this);
+    accessibility::describe(this, QStringLiteral("About Sparvane"),
+        QString(creditsText()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     setClosesOnEscape(true);
     // No title bar or border, and no taskbar button of its own.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);

@@ -306,7 +306,6 @@ void BeaconMonitor::endHold()
 
 void BeaconMonitor::Command3_Click()
 {
-    accessibility::parkFocus(this);
     Timer3->start();
     Label5->show();
     syncSession().start();
@@ -365,7 +364,6 @@ void BeaconMonitor::Label9_Click()
 
 void BeaconMonitor::chooseBand(int index)
 {
-    accessibility::parkFocus(this);
     rig_->bandChosen(index);
     showBand(index);
 }
@@ -377,6 +375,7 @@ void BeaconMonitor::showBand(int index)
     Label2->hide();
     Timer2->stop();
     stop_blinky();
+    propagationMap_->clearBeacon();
     Label2->setText(band.status);
     Label4->setText(band.tuningHint);
     for (qsizetype b = 0; b < bandChecks_.size(); ++b)

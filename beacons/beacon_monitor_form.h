@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accessibility.h"
 #include "beacon_tracker.h"
 #include "clock_display.h"
 #include "forms.h"
@@ -116,6 +117,8 @@ private:
     void nameOnAir(const Beacon &beacon);
     void tellOnAir();
     QString lastToldCall_;
+    QCheckBox *announceCheck = nullptr; // "On the air" told aloud, or not
+    accessibility::OnceTeller syncOutcome_ {this}; // a synchronisation's outcome, once
 
     BeaconTracker *tracker_ = nullptr;
     MonitorRig *rig_ = nullptr;

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,7 +82,6 @@ MonitorRig::MonitorRig(BeaconMonitor *monitor)
         colours::White, tahoma(8.25), Navy);
     statusLabel->setAlignment(Qt::AlignCenter);
     statusLabel->setWordWrap(true);
-    statusLabel->setAccessibleName(QStringLiteral("Rig"));
     statusLabel->hide();
 
     followMark = new FollowMark(monitor);
@@ -92,7 +92,13 @@ MonitorRig::MonitorRig(BeaconMonitor *monitor)
     slotTimer_->setObjectName(QStringLiteral("slotTimer"));
     connect(slotTimer_, &WallClockTimer::timeout, this, &MonitorRig::slotStarted);
     connect(rigButton, &QPushButton::clicked, this, &MonitorRig::openSettings);
-    connect(followBox, &QComboBox::activated, this, [this](int index) { follow(index - 1); });
+    // A beacon chosen from the open list is followed at once; in the closed box the arrow keys only
+    // move the choice, and Enter follows it (see eventFilter).
+    connect(followBox, &QComboBox::activated, this, [this](int index) {
+        if (!browsing_)
+            follow(index - 1);
+    });
+    followBox->installEventFilter(this);
     for (QLabel *label : std::as_const(monitor->beaconLabels())) {
         label->installEventFilter(this);
         label->setCursor(Qt::PointingHandCursor);
@@ -106,6 +112,38 @@ QList<QWidget *> MonitorRig::controlsInTabOrder() const
 
 bool MonitorRig::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == followBox && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            follow(followBox->currentIndex() - 1);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Alt+Down opens the list; the plain keys browse it closed, without retuning the rig.
+            if (key->modifiers() & Qt::AltModifier)
+                break;
+            browsing_ = true;
+            static_cast<QObject *>(followBox)->event(event);
+            browsing_ = false;
+            return true;
+        default:
+            break;
+        }
+        // Letters choose by their first character, closed, as the arrow keys do.
+        if (!key->text().isEmpty() && key->text().at(0).isLetterOrNumber()) {
+            browsing_ = true;
+            static_cast<QObject *>(followBox)->event(event);
+            browsing_ = false;
+            return true;
+        }
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         const qsizetype beacon = monitor_->beaconLabels().indexOf(static_cast<QLabel *>(watched));
@@ -227,6 +265,12 @@ void MonitorRig::showStatus(const QString &rigText)
     }
     statusLabel->setText(text);
     statusLabel->setVisible(!text.isEmpty());
+    // A new state of the rig is told once; the same again (the next slot tuned as well, or the
+    // line cleared while the rig is asked again) is not.
+    if (!text.isEmpty() && text != toldStatus_) {
+        toldStatus_ = text;
+        accessibility::announce(monitor_, text);
+    }
 }
 
 void MonitorRig::placeMark()

@@ -77,4 +77,6 @@ private:
     int shownBand_ = -1; // the band the monitor shows
     int followed_ = -1;
     bool closing_ = false;
+    QString toldStatus_; // the rig's line as last told
+    bool browsing_ = false; // the follow list's choice moves by key, closed: nothing is followed
 };

@@ -230,9 +230,17 @@ void PropagationMap::showBeacon(std::optional<int> beacon)
     if (beacon == beacon_)
         return;
     beacon_ = beacon;
+    keepLine_ = true;
     const QRegion dirty = updatePath();
     composed_ = QImage();
     update(dirty);
+}
+
+void PropagationMap::clearBeacon()
+{
+    showBeacon(std::nullopt);
+    keepLine_ = false;
+    updatePath();
 }
 
 QRegion PropagationMap::updatePath()
@@ -248,6 +256,10 @@ QRegion PropagationMap::updatePath()
             path_ = pathOnMap(*projection_, width(), *home_, site);
         const double altitude = sunAltitude(sun_, site.lat, site.lon);
         line = pathLine(pathBetween(*home_, site), daylightAt(altitude));
+    } else if (keepLine_ && pathLabel_->text() != HomeHint) {
+        // Between two marks of the same run the line stays as it was: hidden and shown again at
+        // every slot, it would be lost to anyone reading the window by screen review.
+        line = pathLabel_->text();
     }
     pathLabel_->setText(line);
     pathLabel_->adjustSize();

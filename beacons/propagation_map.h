@@ -35,8 +35,11 @@ public:
 
     // Takes the sun from the wall clock and home from Locatron's setting again.
     void refresh();
-    // The beacon (index into beacons()) whose path to draw, or none.
+    // The beacon (index into beacons()) whose path to draw, or none; with none the line keeps
+    // the last beacon's figures until the next one is shown.
     void showBeacon(std::optional<int> beacon);
+    // No beacon, and no line for one: another band is being followed.
+    void clearBeacon();
 
     [[nodiscard]] std::optional<int> beacon() const { return beacon_; }
     [[nodiscard]] const SunPosition &sun() const { return sun_; }
@@ -72,6 +75,7 @@ private:
     QImage composed_; // null when something on it changed since it was drawn
     std::optional<GeoPoint> home_;
     std::optional<int> beacon_;
+    bool keepLine_ = true;
     QList<QPolygonF> path_;
     QLabel *pathLabel_ = nullptr;
     QList<QWidget *> homeMarks_;

@@ -1,5 +1,6 @@
 #include "rig_settings_dialog.h"
 
+#include "accessibility.h"
 #include "rig_models.h"
 
 #include <QCheckBox>
@@ -58,6 +59,8 @@ RigSettingsDialog::RigSettingsDialog(const RigSettings &settings, QWidget *paren
     layout->addWidget(problemLabel);
     layout->addWidget(buttons);
 
+    accessibility::exposeValue(modelBox);
+    accessibility::exposeValue(speedBox);
     connect(modelBox, &QComboBox::currentIndexChanged, this, &RigSettingsDialog::modelChosen);
     modelChosen();
     setMinimumWidth(420);
@@ -113,13 +116,39 @@ QString RigSettingsDialog::wording(RigSettingsProblem problem) const
     return QString();
 }
 
+QWidget *RigSettingsDialog::fieldOf(RigSettingsProblem problem) const
+{
+    switch (problem) {
+    case RigSettingsProblem::None:
+        return nullptr;
+    case RigSettingsProblem::UnknownModel:
+        return modelBox;
+    case RigSettingsProblem::NoDevice:
+    case RigSettingsProblem::BadAddress:
+        return portEdit;
+    case RigSettingsProblem::BadSpeed:
+        return speedBox;
+    }
+    return nullptr;
+}
+
 void RigSettingsDialog::accept()
 {
     const RigSettings chosen = settings();
     const RigSettingsProblem problem = checkRigSettings(chosen);
+    problemLabel->setBuddy(nullptr);
     if (problem != RigSettingsProblem::None) {
-        problemLabel->setText(wording(problem));
+        const QString text = wording(problem);
+        problemLabel->setText(text);
         problemLabel->show();
+        // The message labels the field in error, so that the field says it whenever it is read. The
+        // focus goes there; a field that has it already hears the message once, told.
+        QWidget *field = fieldOf(problem);
+        problemLabel->setBuddy(field);
+        if (field && !field->hasFocus())
+            field->setFocus(Qt::OtherFocusReason);
+        else
+            accessibility::announce(this, text);
         return;
     }
     saveRigSettings(chosen);

@@ -31,4 +31,5 @@ private:
 
     void modelChosen();
     [[nodiscard]] QString wording(RigSettingsProblem problem) const;
+    [[nodiscard]] QWidget *fieldOf(RigSettingsProblem problem) const;
 };

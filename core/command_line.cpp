@@ -185,14 +185,14 @@ QString helpText()
         .arg(ProgramName);
 }
 
-QString versionText()
+QString versionText(const QString &program)
 {
     return QStringLiteral("%1 (Sparvane) %2\n"
                           "This program is freeware. Please share it with your friends. Thanks.\n")
-        .arg(ProgramName, QStringLiteral(SPARVANE_VERSION));
+        .arg(program, QStringLiteral(SPARVANE_VERSION));
 }
 
-QString usageText(const QString &mistake)
+QString usageText(const QString &mistake, const QString &program)
 {
-    return QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(ProgramName, mistake);
+    return QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, mistake);
 }

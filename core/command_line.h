@@ -40,8 +40,9 @@ struct CommandLine
 
 // The texts the program prints: --help, --version, and the two lines after a mistake.
 [[nodiscard]] QString helpText();
-[[nodiscard]] QString versionText();
-[[nodiscard]] QString usageText(const QString &mistake);
+// Both programs, sparvane and Locatron, answer --version and a mistake with these, under their names.
+[[nodiscard]] QString versionText(const QString &program = QStringLiteral("sparvane"));
+[[nodiscard]] QString usageText(const QString &mistake, const QString &program = QStringLiteral("sparvane"));
 
 // Exit statuses: a failed --check-data or a clock outside the tolerance, a command-line mistake,
 // a clock check that got no usable reply, and one that could not tell.

@@ -33,6 +33,11 @@ void HostServices::askOperator(const QString &, QObject *, std::function<void(bo
     answer(false);
 }
 
+void HostServices::askToSave(const QString &, QObject *, std::function<void(SaveAnswer)> answer)
+{
+    answer(SaveAnswer::Cancel);
+}
+
 void setDefaultHost(std::function<std::unique_ptr<HostServices>()> make)
 {
     makeDefault() = std::move(make);

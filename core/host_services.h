@@ -16,13 +16,18 @@ class HostServices
 public:
     enum class MessageIcon { None, Information };
     enum class MainWindowState { Normal, Minimised };
+    enum class SaveAnswer { Save, Discard, Cancel };
 
     virtual ~HostServices() = default;
 
-    // Hands a web page or "mailto:" address to the desktop's default handler. Failure is not reported.
-    virtual void openAddress(const QString &address) = 0;
-    // Starts a program by its full path, never searching the current folder or PATH. Failure is not reported.
-    virtual void startProgram(const QString &path) = 0;
+    // Hands a web page or "mailto:" address to the desktop's default handler. When the desktop
+    // cannot open it (no browser, no mail program), `failed` runs later, on the UI thread, and never
+    // once `receiver` is gone.
+    virtual void openAddress(const QString &address, QObject *receiver = nullptr, std::function<void()> failed = {}) = 0;
+    // Starts a program by its full path, never searching the current folder or PATH. `ended` runs
+    // later, on the UI thread, when the program has ended or could not be started, and never once
+    // `receiver` is gone.
+    virtual void startProgram(const QString &path, QObject *receiver = nullptr, std::function<void()> ended = {}) = 0;
     // Modal box with an OK button; an empty title shows the program's name.
     virtual void messageBox(const QString &text, const QString &title, MessageIcon icon) = 0;
     // The folder holding the executable, without a final separator.
@@ -39,6 +44,11 @@ public:
     // never once `receiver` is gone; the question is taken off the screen when `receiver` goes.
     // With nobody to ask, as here, the answer is No at once.
     virtual void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer);
+    // Asks whether changes the operator typed are to be saved before they would be lost: Save,
+    // Discard or Cancel, Save being the default and Escape cancelling. It never blocks, and the
+    // answer comes as askOperator's does. With nobody to ask the answer is Cancel: nothing is lost.
+    virtual void askToSave(
+        const QString &question, QObject *receiver, std::function<void(SaveAnswer)> answer);
 };
 
 // The services in use: those installed with setHost, or else the default ones. Tests install a recorder.

@@ -69,3 +69,8 @@ QList<GeoPoint> shortPathPoints(GeoPoint from, GeoPoint to, double stepKm)
     }
     return points;
 }
+
+bool isSamePlace(const Path &path)
+{
+    return path.distanceKm < 0.0005;
+}

@@ -18,6 +18,9 @@ struct Path
 inline constexpr double KmPerMile = 1.609344;
 
 [[nodiscard]] Path pathBetween(GeoPoint from, GeoPoint to);
+// True when the two ends are one place (under half a metre apart, 0.000 km to three decimals):
+// there is no bearing then, and no long path.
+[[nodiscard]] bool isSamePlace(const Path &path);
 
 // Points along the short path, from `from` to `to` inclusive, at most `step` km apart (at least
 // the two ends), for drawing it.

@@ -1,5 +1,6 @@
 #include "locatron_command_line.h"
 
+#include "command_line.h"
 #include "place_texts.h"
 
 #include <QTextStream>
@@ -8,12 +9,25 @@
 
 namespace {
 
-const QString Usage = QStringLiteral(
-    "usage: Locatron [--json] HOME TARGET   distance and bearings between two places\n"
-    "       Locatron [--json] PLACE         the locator of a position, or the position of a locator\n"
-    "       Locatron                        the window\n"
+const QString ProgramName = QStringLiteral("Locatron");
+
+const QString Help = QStringLiteral(
+    "Usage: Locatron [--json] HOME TARGET   distance and bearings between two places\n"
+    "  or:  Locatron [--json] PLACE         the locator of a position, or the position of a locator\n"
+    "  or:  Locatron                        open the window\n"
+    "Sparvane's grid-square utility: Maidenhead locators, positions, and the distance and the\n"
+    "short- and long-path bearings between two places on the WGS84 ellipsoid.\n"
+    "\n"
     "A place is a Maidenhead locator of 2, 4, 6 or 8 characters (FN31pr) or a latitude and longitude\n"
-    "(41.714 -72.727, or 41°42'50\"N 72°43'37\"W; quote it when it is one of two places).\n");
+    "(41.714 -72.727, or 41°42'50\"N 72°43'37\"W; quote it when it is one of two places).\n"
+    "\n"
+    "      --json        print one JSON object instead of a line of text\n"
+    "      --help        display this help and exit\n"
+    "      --version     output version information and exit\n"
+    "\n"
+    "The window remembers the home place in the user's settings.\n"
+    "\n"
+    "Exit status is 0 if all went well and 2 for input it cannot read.\n");
 
 bool isOption(const QString &argument)
 {
@@ -42,9 +56,19 @@ QString pointJson(GeoPoint p)
 void printPath(QTextStream &out, const Place &from, const Place &to, bool json)
 {
     const Path path = pathBetween(from.point, to.point);
+    // One place twice has no bearing and no long path worth the name.
+    if (isSamePlace(path)) {
+        if (json)
+            out << "{\"from\":\"" << from.text << "\",\"to\":\"" << to.text
+                << "\",\"same_place\":true,\"distance_km\":0,\"long_path_km\":null,\"bearing_deg\":null,"
+                   "\"long_path_bearing_deg\":null}\n";
+        else
+            out << from.text << " and " << to.text << " are the same place\n";
+        return;
+    }
     if (json) {
         out << "{\"from\":\"" << from.text << "\",\"to\":\"" << to.text
-            << "\",\"distance_km\":" << decimalText(path.distanceKm, 3)
+            << "\",\"same_place\":false,\"distance_km\":" << decimalText(path.distanceKm, 3)
             << ",\"long_path_km\":" << decimalText(path.longPathKm, 3)
             << ",\"bearing_deg\":" << bearingText(path.bearing, 3)
             << ",\"long_path_bearing_deg\":" << bearingText(path.longPathBearing, 3) << "}\n";
@@ -85,20 +109,28 @@ std::optional<int> runCommandLine(const QStringList &arguments, QTextStream &out
     QStringList places;
     for (const QString &argument : arguments) {
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            out << Usage;
+            out << Help;
             return 0;
         }
+    }
+    // As GNU tools do, --help wins over everything else, then --version.
+    if (arguments.contains(QLatin1String("--version"))) {
+        out << versionText(ProgramName);
+        return 0;
+    }
+    for (const QString &argument : arguments) {
         if (argument == QLatin1String("--json"))
             json = true;
-        else if (isOption(argument))
-            return badInput(err, argument, {QStringLiteral("unknown option; try --help"), -1});
-        else
+        else if (isOption(argument)) {
+            err << usageText(QStringLiteral("unrecognized option '%1'").arg(argument), ProgramName);
+            return BadInputStatus;
+        } else
             places << argument;
     }
     if (places.isEmpty()) {
         if (!json)
             return std::nullopt;
-        err << "Locatron: --json needs one or two places\n" << Usage;
+        err << usageText(QStringLiteral("--json needs one or two places"), ProgramName);
         return BadInputStatus;
     }
 

@@ -8,6 +8,7 @@
 #include "stored_home.h"
 #include "world_map_view.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -81,8 +82,13 @@ LocatronWindow::LocatronWindow(QWidget *parent)
         QRect(Margin, top, ClientWidth - 2 * Margin, 20), PathText, tahoma(9, true));
     longPathLabel = makeLabel(this, "longPathLabel", QString(),
         QRect(Margin, top + 22, ClientWidth - 2 * Margin, 20), PathText, tahoma(9, true));
-    for (QLabel *info : {homeInfoLabel, targetInfoLabel})
+    // A long error runs on to a second line instead of off the window's edge.
+    for (QLabel *info : {homeInfoLabel, targetInfoLabel}) {
         info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        info->setWordWrap(true);
+    }
+    homeLabel->setBuddy(homeEdit);
+    targetLabel->setBuddy(targetEdit);
     homeEdit->setToolTip(HomePrompt);
     targetEdit->setToolTip(TargetPrompt);
     setTabOrder(homeEdit, targetEdit);
@@ -95,6 +101,8 @@ LocatronWindow::LocatronWindow(QWidget *parent)
     connect(homeEdit, &QLineEdit::textChanged, this, &LocatronWindow::homeChanged);
     connect(targetEdit, &QLineEdit::textChanged, this, &LocatronWindow::targetChanged);
     connect(homeEdit, &QLineEdit::editingFinished, this, &LocatronWindow::rememberHome);
+    connect(homeEdit, &QLineEdit::returnPressed, this, &LocatronWindow::tellResult);
+    connect(targetEdit, &QLineEdit::returnPressed, this, &LocatronWindow::tellResult);
 
     homeEdit->setText(storedHome());
     homeChanged();
@@ -104,20 +112,43 @@ LocatronWindow::LocatronWindow(QWidget *parent)
 std::optional<Place> LocatronWindow::readField(QLineEdit *field, QLabel *info, const QString &prompt)
 {
     const QString text = field->text();
-    if (text.trimmed().isEmpty()) {
-        setColours(info, Info);
-        info->setText(prompt);
-        return std::nullopt;
-    }
-    const Parsed<Place> place = parsePlace(text);
-    if (!place) {
-        setColours(info, Problem);
-        info->setText(errorText(text, place.error));
-        return std::nullopt;
-    }
-    setColours(info, Info);
-    info->setText(placeDescription(*place.value));
+    const Parsed<Place> place = text.trimmed().isEmpty() ? Parsed<Place> {} : parsePlace(text);
+    const bool error = !text.trimmed().isEmpty() && !place;
+    setColours(info, error ? Problem : Info);
+    info->setText(text.trimmed().isEmpty() ? prompt
+            : error                        ? errorText(text, place.error)
+                                           : placeDescription(*place.value));
+    // What the field holds is described with it, so a screen reader gives the error with the field.
+    field->setAccessibleDescription(info->text());
+    field->setProperty("inError", error);
     return place.value;
+}
+
+void LocatronWindow::tellResult()
+{
+    QString text;
+    for (QLineEdit *field : {homeEdit, targetEdit})
+        if (field->property("inError").toBool()) {
+            field->setFocus(Qt::OtherFocusReason);
+            text = (field == homeEdit ? homeLabel : targetLabel)->text() + QStringLiteral(": ")
+                + field->accessibleDescription();
+            break;
+        }
+    if (text.isEmpty() && !shortPathLabel->text().isEmpty())
+        text = longPathLabel->text().isEmpty() ? shortPathLabel->text()
+                                               : shortPathLabel->text() + QStringLiteral("; ") + longPathLabel->text();
+    if (!text.isEmpty())
+        accessibility::announce(this, text);
+}
+
+void LocatronWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LocatronWindow::homeChanged()

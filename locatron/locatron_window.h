@@ -18,6 +18,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void homeChanged();
@@ -39,6 +41,9 @@ private:
     // Reads one field and describes it beside the field; the place if it reads.
     std::optional<Place> readField(QLineEdit *field, QLabel *info, const QString &prompt);
     void showPath();
+    // Enter in either field: a field that does not read takes the focus and its error is told;
+    // otherwise the result is told.
+    void tellResult();
 
     std::optional<Place> home_;
     std::optional<Place> target_;

@@ -26,11 +26,15 @@ QString placeDescription(const Place &place)
 
 QString shortPathText(const Path &path)
 {
+    if (isSamePlace(path))
+        return QStringLiteral("Home and target are the same place");
     return pathText(QStringLiteral("Short path"), path.distanceKm, path.bearing);
 }
 
 QString longPathText(const Path &path)
 {
+    if (isSamePlace(path))
+        return {};
     return pathText(QStringLiteral("Long path"), path.longPathKm, path.longPathBearing);
 }
 

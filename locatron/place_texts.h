@@ -11,6 +11,7 @@
 
 // Two lines: for a locator its centre and south-west corner, for a position its locators.
 [[nodiscard]] QString placeDescription(const Place &place);
-// "Short path 5932.4 km (3686.2 mi), bearing 49.0°" and its long-path partner.
+// "Short path 5932.4 km (3686.2 mi), bearing 49.0°" and its long-path partner; for one place
+// twice, "Home and target are the same place" and nothing.
 [[nodiscard]] QString shortPathText(const Path &path);
 [[nodiscard]] QString longPathText(const Path &path);

@@ -8,6 +8,7 @@
 #include "host_services.h"
 #include "picture_loading.h"
 #include "screen_placement.h"
+#include "station_label.h"
 #include "store_messages.h"
 #include "twips.h"
 
@@ -73,21 +74,26 @@ LogBookWindow::LogBookWindow(const LogBookFile &file)
         tip += QStringLiteral("\nCopied on this first use from %1, which is left as it was.")
                    .arg(QDir::toNativeSeparators(file.copiedFrom));
     setToolTip(tip);
+    // A screen reader names the window by its title and gives the file only when asked for more.
+    accessibility::describe(this, QStringLiteral("Log Book"), tip);
 
     buildDetailsFrame();
     buildAddFrame();
 
     describeControls();
     setClosesOnEscape(true);
-    // Reading order: the list and its three boxes, then the add box and the buttons from top to bottom.
-    const QList<QWidget *> tabOrder {cboName, txtIcNo, txtAddress, txtTel, Text1, cmdNew, cmdDelete, cmdSave};
+    // Reading order: the list and its three boxes, then the add box with Add and Save; Delete, which
+    // loses a station, comes last.
+    const QList<QWidget *> tabOrder {cboName, txtIcNo, txtAddress, txtTel, Text1, cmdNew, cmdSave, cmdDelete};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     // activated comes from the operator (mouse, keys, wheel); the window's own selections call the
     // selection step themselves.
-    connect(cboName, &QComboBox::activated, this, &LogBookWindow::cboName_Click);
+    connect(cboName, &QComboBox::activated, this, &LogBookWindow::stationChosen);
     connect(cmdNew, &QPushButton::clicked, this, &LogBookWindow::cmdNew_Click);
+    // Enter in the add box adds the call sign typed there.
+    connect(Text1, &QLineEdit::returnPressed, cmdNew, &QPushButton::click);
     connect(cmdSave, &QPushButton::clicked, this, &LogBookWindow::cmdSave_Click);
     connect(cmdDelete, &QPushButton::clicked, this, &LogBookWindow::cmdDelete_Click);
     Text1->installEventFilter(this);
@@ -122,6 +128,8 @@ void LogBookWindow::buildDetailsFrame()
     Label4 = makeLabel(Frame1, "Label4", QStringLiteral("Frequency :"), twipsRect(45, 1380, 975, 195), Yellow,
         tahoma(8.25, true));
     Label4->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    // The label reaches past the box's left edge; its right-aligned text keeps clear of the box.
+    Label4->setContentsMargins(0, 0, 5, 0);
     txtTel = makeBox(Frame1, "txtTel", twipsRect(1005, 1350, 2775, 285));
 }
 
@@ -152,6 +160,11 @@ void LogBookWindow::describeControls()
     describe(txtTel, QStringLiteral("Frequency"));
     describe(Frame2, QStringLiteral("New station"));
     describe(Text1, QStringLiteral("New call sign"));
+    // Each caption belongs to its box. The list is named by a label of its own (see describe).
+    Label2->setBuddy(txtIcNo);
+    Label3->setBuddy(txtAddress);
+    Label4->setBuddy(txtTel);
+    Label5->setBuddy(Text1);
 }
 
 template <typename Operation> bool LogBookWindow::withStore(Operation operation)
@@ -185,6 +198,7 @@ void LogBookWindow::LoadDB(bool selectFirstItem)
 {
     cboName->clear();
     rows_.clear();
+    calls_.clear();
     shown_.reset();
     QList<StationRecord> records;
     if (!withStore([&] { records = store_.records(); }))
@@ -199,15 +213,18 @@ void LogBookWindow::LoadDB(bool selectFirstItem)
     }
     records.clear();
     const QList<qsizetype> order = order_.order(callSigns);
-    QStringList sorted;
-    sorted.reserve(order.size());
+    calls_.reserve(order.size());
     rows_.reserve(order.size());
     for (const qsizetype position : order) {
-        sorted.append(callSigns.at(position));
+        calls_.append(callSigns.at(position));
         rows_.append(rows.at(position));
     }
-    callSigns_->setStringList(sorted);
     listedReading_ = store_.readings();
+    callSigns_->setStringList(calls_);
+    // Equal call signs sort next to each other: each group is told apart once.
+    for (qsizetype i = 1; i < calls_.size(); ++i)
+        if (calls_.at(i) == calls_.at(i - 1) && (i == 1 || calls_.at(i - 2) != calls_.at(i)))
+            relabel(calls_.at(i));
     if (selectFirstItem)
         selectFirst();
     else
@@ -227,7 +244,7 @@ std::optional<StationRecord> LogBookWindow::chosenRecord() const
     const int index = cboName->currentIndex();
     if (index < 0 || index >= rows_.size())
         return std::nullopt;
-    return StationRecord {rows_.at(index), cboName->itemText(index)};
+    return StationRecord {rows_.at(index), calls_.at(index)};
 }
 
 void LogBookWindow::cboName_Click()
@@ -263,6 +280,18 @@ void LogBookWindow::blankPlaceholders()
 
 void LogBookWindow::cmdNew_Click()
 {
+    if (Text1->text().isEmpty())
+        return;
+    // Add empties the boxes for the new station: the shown station's edits are not lost unasked.
+    if (readdable_ != Text1->text() && holdsUnsavedEdits()) {
+        askToSaveThen([this] { addStation(); });
+        return;
+    }
+    addStation();
+}
+
+void LogBookWindow::addStation()
+{
     const QString callSign = Text1->text();
     if (callSign.isEmpty())
         return;
@@ -274,9 +303,9 @@ void LogBookWindow::cmdNew_Click()
     StationRecord added;
     if (!withStore([&] { added = store_.add(callSign); }))
         return;
-    const int position = order_.insertPosition(
-        callSign, cboName->count(), [this](int index) { return cboName->itemText(index); });
+    const int position = order_.insertPosition(callSign, int(calls_.size()), [this](int index) { return calls_.at(index); });
     rows_.insert(position, added.row);
+    calls_.insert(position, callSign);
     cboName->insertItem(position, callSign);
     cboName->setCurrentIndex(position);
     if (readding) {
@@ -288,12 +317,14 @@ void LogBookWindow::cmdNew_Click()
             && saved == SaveOutcome::Saved)
             shown_ = Shown {added.row, typed};
         blankPlaceholders();
+        relabel(callSign);
         return;
     }
     cboName_Click();
     txtIcNo->clear();
     txtAddress->clear();
     txtTel->clear();
+    relabel(callSign);
     accessibility::announce(this, QStringLiteral("%1 added").arg(callSign));
 }
 
@@ -316,28 +347,35 @@ bool LogBookWindow::choiceOrStoreCheck(const std::optional<StationRecord> &recor
 
 void LogBookWindow::cmdSave_Click()
 {
+    saveChosen();
+}
+
+bool LogBookWindow::saveChosen()
+{
     const std::optional<StationRecord> record = chosenRecord();
     if (!choiceOrStoreCheck(record))
-        return;
+        return false;
     const StationDetails details = typedDetails();
     // What the boxes were filled with: the store writes only while the record still holds it.
     const bool read = shown_ && shown_->row == record->row;
     SaveOutcome outcome = SaveOutcome::ChangedElsewhere;
     if (read && !withStore([&] { outcome = store_.save(*record, shown_->details, details); }))
-        return;
+        return false;
     switch (outcome) {
     case SaveOutcome::Saved:
         shown_ = Shown {record->row, details};
         blankPlaceholders();
+        relabel(record->callSign);
         accessibility::announce(this, QStringLiteral("%1 saved").arg(record->callSign));
-        return;
+        return true;
     case SaveOutcome::ChangedElsewhere:
         refusedAsChanged(*record);
-        return;
+        return false;
     case SaveOutcome::Gone:
         refusedAsGone(*record);
-        return;
+        return false;
     }
+    return false;
 }
 
 void LogBookWindow::refusedAsChanged(const StationRecord &record)
@@ -398,12 +436,24 @@ void LogBookWindow::cmdDelete_Click()
     const std::optional<StationRecord> record = chosenRecord();
     if (!choiceOrStoreCheck(record))
         return;
-    const int current = cboName->currentIndex();
+    // Nothing brings a deleted station back: the operator says so first, No being the default.
+    host().askOperator(QStringLiteral("Delete the station %1?").arg(labelOf(record->row)), this,
+        [this, record = *record](bool yes) {
+            if (yes)
+                deleteStation(record);
+        });
+}
+
+void LogBookWindow::deleteStation(const StationRecord &record)
+{
+    const int current = int(rows_.indexOf(record.row));
+    if (current < 0)
+        return;
     bool deleted = false;
-    if (!withStore([&] { deleted = store_.remove(*record); }))
+    if (!withStore([&] { deleted = store_.remove(record); }))
         return;
     if (deleted)
-        accessibility::announce(this, QStringLiteral("%1 deleted").arg(record->callSign));
+        accessibility::announce(this, QStringLiteral("%1 deleted").arg(record.callSign));
     // The list is what the store holds less the deleted station, unless another program changed
     // the file meanwhile: then it is read afresh.
     if (!deleted || store_.readings() != listedReading_) {
@@ -411,9 +461,28 @@ void LogBookWindow::cmdDelete_Click()
         return;
     }
     rows_.removeAt(current);
+    calls_.removeAt(current);
     callSigns_->removeRow(current);
     shown_.reset();
+    relabel(record.callSign);
     selectFirst();
+}
+
+void LogBookWindow::relabel(const QString &callSign)
+{
+    QList<int> same;
+    for (qsizetype i = 0; i < calls_.size(); ++i)
+        if (calls_.at(i) == callSign)
+            same << int(i);
+    for (const int index : std::as_const(same)) {
+        std::optional<StationDetails> details;
+        if (same.size() > 1) {
+            const StationRecord record {rows_.at(index), callSign};
+            if (!withStore([&] { details = store_.details(record); }) || !details)
+                details = StationDetails {};
+        }
+        callSigns_->setData(callSigns_->index(index), stationLabel(callSign, details));
+    }
 }
 
 void LogBookWindow::Text1_Click()

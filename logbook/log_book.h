@@ -4,6 +4,8 @@
 #include "contacts_store.h"
 #include "forms.h"
 
+#include <functional>
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -24,6 +26,8 @@ public:
     LogBookWindow();
 
     void Form_Load() override;
+    // Edits not yet saved are not thrown away without the operator's word.
+    [[nodiscard]] bool readyToClose() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,6 +67,22 @@ private:
     void cmdDelete_Click();
     void Text1_Click();
 
+    // The operator chose the list item at index: its station is shown, once the edits of the one
+    // shown so far are saved or given up.
+    void stationChosen(int index);
+    void addStation();
+    // Saves the boxes into the chosen station; true when they were written.
+    bool saveChosen();
+    void deleteStation(const StationRecord &record);
+    // True when the boxes hold texts other than those of the station they show.
+    [[nodiscard]] bool holdsUnsavedEdits() const;
+    // Asks whether to save the shown station's edits, and runs proceed after Save (once saved) or
+    // Discard; Cancel leaves everything as it is.
+    void askToSaveThen(std::function<void()> proceed);
+    // The list's text for each item with this call sign, afresh.
+    void relabel(const QString &callSign);
+    [[nodiscard]] QString labelOf(qint64 row) const;
+
     void describeControls();
     void buildDetailsFrame();
     void buildAddFrame();
@@ -92,8 +112,12 @@ private:
     CallSignOrder order_;
     // The store's reading the list was built from.
     quint64 listedReading_ = 0;
-    // The record behind each list item, in the list's order: equal call signs are separate records.
+    // The record behind each list item and its call sign, in the list's order: equal call signs are
+    // separate records.
     QList<qint64> rows_;
+    QStringList calls_;
+    // A question about the shown station's edits is open.
+    bool asking_ = false;
     // The record whose stored details the boxes were last filled with, and those details.
     struct Shown
     {

@@ -21,14 +21,14 @@ struct Engine
 
 QString callSignForAddress(const QString &callSign)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(callSign, QByteArrayLiteral("/")));
+    return QString::fromLatin1(QUrl::toPercentEncoding(callSign));
 }
 
 QString lookupAddress(const QString &engineCaption, const QString &callSign)
 {
     const Engine engines[] = {
-        {Qrz, QStringLiteral("http://") + QrzHost + QStringLiteral("/detail/")},
-        {HamCall, QStringLiteral("http://") + HamCallHost + QStringLiteral("/cgi-bin/do_hamcall?entry=")},
+        {Qrz, QStringLiteral("https://") + QrzHost + QStringLiteral("/detail/")},
+        {HamCall, QStringLiteral("https://") + HamCallHost + QStringLiteral("/cgi-bin/do_hamcall?entry=")},
         {Ulsq, QStringLiteral("http://") + UlsqHost + QStringLiteral("/perl/ulsquery1.pl?callsign=")},
     };
     for (const Engine &engine : engines)

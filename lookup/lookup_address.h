@@ -15,9 +15,9 @@ inline const QString Ulsq = QStringLiteral("ULSQ");
 // The address of a call-sign lookup on the engine named by the selector's caption (compared
 // case-sensitively); empty for an engine it does not know.
 [[nodiscard]] QString lookupAddress(const QString &engineCaption, const QString &callSign);
-// The call sign as it travels in an address: letters, digits, "/" (a portable suffix) and "-._~"
-// stay as typed, everything else (spaces, "?", "#", "&", "%", non-ASCII) is percent-encoded as
-// UTF-8, so the text can never leave the path or the query value it belongs to.
+// The call sign as it travels in an address: letters, digits and "-._~" stay as typed, everything
+// else ("/" of a portable suffix, spaces, "?", "#", "&", "%", non-ASCII) is percent-encoded as UTF-8,
+// so the text is always one path segment or one query value and can never leave it.
 [[nodiscard]] QString callSignForAddress(const QString &callSign);
 // The caption the selector shows after a click: "QRZ" and "HamCall" alternate; any other caption
 // stays as it is.

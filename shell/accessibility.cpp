@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace accessibility {
@@ -21,7 +22,10 @@ constexpr char ChoiceKey[] = "sparvaneChoice";
 constexpr char ConcealedKey[] = "sparvaneConcealed";
 constexpr char NotificationKey[] = "sparvaneNotification";
 constexpr char AnnouncementKey[] = "sparvaneAnnouncement";
+constexpr char DialogKey[] = "sparvaneDialog";
+constexpr char ValueKey[] = "sparvaneValue";
 const QString NotificationName = QStringLiteral("announcer");
+constexpr int NotificationLifeMs = 10000;
 
 // A plain frame only groups the controls it holds. Qt calls it a border, which AT-SPI turns into a
 // frame, the role of a top-level window, and Orca then ignores the focus inside it.
@@ -68,6 +72,18 @@ protected:
     [[nodiscard]] Control *control() const { return static_cast<Control *>(widget()); }
 };
 
+// A window of the program: a window or, for a box that only tells something, a dialog, so that a
+// screen reader says what it is and reads it as a window of its own rather than as a filler.
+class TopLevelAccessible : public QAccessibleWidget
+{
+public:
+    explicit TopLevelAccessible(QWidget *widget)
+        : QAccessibleWidget(
+            widget, widget->property(DialogKey).toBool() ? QAccessible::Dialog : QAccessible::Window)
+    {
+    }
+};
+
 // A clickable label: a link, or a button where it acts inside the program.
 class ClickableLabelAccessible : public PressableAccessible<ClickableLabel>
 {
@@ -90,12 +106,13 @@ public:
     }
 };
 
-// A push button whose face shows whether it is the chosen one.
+// A push button whose face shows whether it is the chosen one of its row: one of a group of radio
+// buttons, so that a screen reader says whether it is selected.
 class ChoiceAccessible : public PressableAccessible<QPushButton>
 {
 public:
     explicit ChoiceAccessible(QPushButton *button)
-        : PressableAccessible(button, QAccessible::Button)
+        : PressableAccessible(button, QAccessible::RadioButton)
     {
     }
 
@@ -107,6 +124,86 @@ public:
         state.pressed = control()->isDown();
         return state;
     }
+};
+
+// A closed drop-down that says its value: the current item is its text, which a screen reader
+// reads as the box's value, and a change of item is a change of that text, which it speaks while
+// the box has the focus. Its one child is the list it opens.
+class ValueComboAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit ValueComboAccessible(QComboBox *combo)
+        : QAccessibleWidget(combo, QAccessible::ComboBox)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == combo()->view() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList {
+                   QAccessibleActionInterface::showMenuAction(), QAccessibleActionInterface::pressAction()}
+        + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == QAccessibleActionInterface::showMenuAction()
+            || actionName == QAccessibleActionInterface::pressAction())
+            combo()->showPopup();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+    // The text: the current item, read only, without a caret or a selection of its own.
+    QString text(int start, int end) const override
+    {
+        const QString value = combo()->currentText();
+        if (end < 0 || end > value.size())
+            end = int(value.size());
+        return value.mid(start, qMax(0, end - start));
+    }
+    int characterCount() const override { return int(combo()->currentText().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    void selection(int, int *startOffset, int *endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+
+private:
+    [[nodiscard]] QComboBox *combo() const { return static_cast<QComboBox *>(widget()); }
 };
 
 QAccessible::Role naturalRole(const QWidget *widget)
@@ -181,13 +278,24 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new ConcealedAccessible(widget);
     if (widget->property(NotificationKey).toBool())
         return new NotificationAccessible(widget);
-    if (auto *label = qobject_cast<ClickableLabel *>(widget); label && className == QLatin1String("ClickableLabel"))
+    if (auto *combo = qobject_cast<QComboBox *>(widget); combo && className == QLatin1String("QComboBox")
+        && widget->property(ValueKey).isValid() && !combo->isEditable())
+        return new ValueComboAccessible(combo);
+    if (auto *label = qobject_cast<ClickableLabel *>(widget);
+        label && className == QLatin1String("ClickableLabel"))
         return new ClickableLabelAccessible(label);
     if (auto *button = qobject_cast<QPushButton *>(widget);
         button && className == QLatin1String("QPushButton") && button->property(ChoiceKey).isValid())
         return new ChoiceAccessible(button);
     if (className == QLatin1String("QFrame"))
         return new GroupAccessible(widget);
+    // A plain widget as a window of its own (every window of the program, Locatron's too); popups
+    // and tooltips stay Qt's.
+    if ((className == QLatin1String("FormWindow") || className == QLatin1String("QWidget"))
+        && widget->isWindow()
+        && (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog
+            || widget->windowType() == Qt::Tool))
+        return new TopLevelAccessible(widget);
     return nullptr;
 }
 
@@ -225,7 +333,25 @@ void describe(QWidget *control, const QString &name, const QString &description)
         // An editable box's text field is a control of its own to a screen reader.
         if (QLineEdit *field = combo->lineEdit())
             field->setAccessibleName(name);
+        else
+            exposeValue(combo);
     }
+}
+
+void exposeValue(QComboBox *combo)
+{
+    if (combo->property(ValueKey).isValid())
+        return;
+    combo->setProperty(ValueKey, combo->currentText());
+    forgetInterface(combo);
+    QObject::connect(combo, &QComboBox::currentTextChanged, combo, [combo](const QString &text) {
+        const QString old = combo->property(ValueKey).toString();
+        combo->setProperty(ValueKey, text);
+        if (old == text || combo->isEditable())
+            return;
+        QAccessibleTextUpdateEvent changed(combo, 0, old, text);
+        QAccessible::updateAccessibility(&changed);
+    });
 }
 
 void markAsChoice(QPushButton *button)
@@ -264,27 +390,39 @@ void parkFocus(QWidget *window)
     window->window()->setFocus(Qt::OtherFocusReason);
 }
 
+void markAsDialog(QWidget *window)
+{
+    window->setProperty(DialogKey, true);
+    forgetInterface(window);
+}
+
 void announce(QWidget *window, const QString &text)
 {
     QWidget *top = window->window();
-    auto *notification = top->findChild<QWidget *>(NotificationName, Qt::FindDirectChildrenOnly);
-    if (!notification) {
-        // Nothing to draw: it has no size, takes no clicks and no focus.
-        notification = new QWidget(top);
-        notification->setObjectName(NotificationName);
-        notification->setProperty(NotificationKey, true);
-        notification->setGeometry(0, 0, 0, 0);
-        notification->setFocusPolicy(Qt::NoFocus);
-        notification->setAttribute(Qt::WA_TransparentForMouseEvents);
-        forgetInterface(notification);
-        notification->show();
-    }
+    // Only the window the operator works in speaks: anything else would cut into what they do there.
+    if (!top->isActiveWindow())
+        return;
+    // A notification of its own for each text: a screen reader reads the name when it gets to the
+    // event, and two texts told at once must not both read as the second. Nothing to draw: it has
+    // no size, takes no clicks and no focus, and goes a while after it is shown.
+    auto *notification = new QWidget(top);
+    notification->setObjectName(NotificationName);
+    notification->setProperty(NotificationKey, true);
     notification->setProperty(AnnouncementKey, text);
-    QAccessibleEvent nameChanged(notification, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&nameChanged);
-    QAccessibleEvent shown(notification, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
+    notification->setGeometry(0, 0, 0, 0);
+    notification->setFocusPolicy(Qt::NoFocus);
+    notification->setAttribute(Qt::WA_TransparentForMouseEvents);
+    notification->show();
+    QTimer::singleShot(NotificationLifeMs, notification, &QObject::deleteLater);
     emit Announcements::instance().told(top, text);
+}
+
+void OnceTeller::offer(const QString &text)
+{
+    if (told_ || text.isEmpty())
+        return;
+    told_ = true;
+    announce(window_, text);
 }
 
 Announcements &Announcements::instance()
@@ -295,9 +433,9 @@ Announcements &Announcements::instance()
 
 QString lastAnnouncement(const QWidget *window)
 {
-    const auto *notification
-        = window->window()->findChild<QWidget *>(NotificationName, Qt::FindDirectChildrenOnly);
-    return notification ? notification->property(AnnouncementKey).toString() : QString();
+    const auto notifications
+        = window->window()->findChildren<QWidget *>(NotificationName, Qt::FindDirectChildrenOnly);
+    return notifications.isEmpty() ? QString() : notifications.last()->property(AnnouncementKey).toString();
 }
 
 } // namespace accessibility

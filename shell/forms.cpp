@@ -20,7 +20,8 @@ void FormWindow::keyPressEvent(QKeyEvent *event)
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && event->key() == Qt::Key_Escape && closesOnEscape_) {
         event->accept();
-        Unload();
+        if (readyToClose())
+            Unload();
         return;
     }
     // The buttons are never a window's default, so Qt presses them only with Space; Enter reaches
@@ -57,9 +58,15 @@ void FormWindow::Unload()
 
 void FormWindow::closeEvent(QCloseEvent *event)
 {
-    event->accept();
-    if (unloading_)
+    if (unloading_) {
+        event->accept();
         return; // the close in progress finishes the job; no second close request
+    }
+    if (!readyToClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     Forms::instance().unload(this);
 }
 
@@ -153,6 +160,11 @@ void Forms::discard(FormWindow *form)
             ++it;
     }
     form->hide();
+    if (form->restoresMainWindow_) {
+        const FormWindow *main = existing(formNames::Main);
+        if (main && main != form && !main->unloading_ && main->isMinimized())
+            host().setMainWindowState(HostServices::MainWindowState::Normal);
+    }
     form->returnFocusToOpener();
     form->deleteLater();
     if (wasLoaded && loaded().isEmpty())

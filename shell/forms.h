@@ -37,6 +37,11 @@ public:
     // Close reaction: runs on every close request (close box, system menu, CloseAll); never refuses.
     virtual void Form_QueryUnload() { }
 
+    // Asked before the operator's close request (close box, Alt+F4, Escape) goes ahead. A window
+    // holding work that would be lost answers false, asks the operator, and unloads itself once
+    // told to. The program's own unloading (CloseAll, Unload) does not ask.
+    [[nodiscard]] virtual bool readyToClose() { return true; }
+
     // Unloads this window, as its own "close" buttons do.
     void Unload();
 
@@ -44,6 +49,8 @@ public:
     void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
     // The control that opened the window; it takes the focus back when the window goes.
     void setOpener(QWidget *opener) { opener_ = opener; }
+    // The main window was minimised for this one: it is restored when this one goes.
+    void setRestoresMainWindow(bool restores) { restoresMainWindow_ = restores; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -56,6 +63,7 @@ private:
 
     bool unloading_ = false;
     bool closesOnEscape_ = false;
+    bool restoresMainWindow_ = false;
     QPointer<QWidget> opener_;
 };
 

@@ -50,8 +50,14 @@ fault "deleting the selected record" logbook/contacts_store.cpp \
 # The same in the window: Delete hands the store the first record with the chosen call sign, not the
 # chosen record itself.
 fault "deleting the selected record, window" logbook/log_book.cpp \
-    'deleted = store_.remove(*record);' \
-    'deleted = store_.remove(store_.records().at(store_.callSigns().indexOf(record->callSign)));' \
+    'deleted = store_.remove(record);' \
+    'deleted = store_.remove(store_.records().at(store_.callSigns().indexOf(record.callSign)));' \
+    'logbookwindowtest'
+
+# Delete goes ahead whatever the operator answers to "Delete the station ...?".
+fault "delete without the operator's word" logbook/log_book.cpp \
+    'if (yes)' \
+    'if (yes || !yes)' \
     'logbookwindowtest'
 
 # Labels left over the controls they were made after: "UTC Time:" takes the Auto Time Sync box's clicks.
@@ -137,6 +143,12 @@ fault "band choice marks at once" beacons/beacon_monitor_form.cpp \
     'if (tracker_->catchUp(wallClock().now()))' \
     'if (false && tracker_->catchUp(wallClock().now()))' \
     'beaconmonitortest'
+
+# The beacon on the air is told by its label's text, not its call sign (RR90 for RR9O).
+fault "beacon told by its label" beacons/beacon_monitor_accessibility.cpp \
+    '.arg(beacon.callSign, beacon.tooltip)' \
+    '.arg(beacon.caption, beacon.tooltip)' \
+    'windowaccessibilitytest'
 
 full=false
 wanted=()

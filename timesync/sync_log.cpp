@@ -15,4 +15,31 @@ Outcome outcomeOf(const QString &line)
     return Outcome::None;
 }
 
+QString spokenOutcome(const QString &line)
+{
+    const QString text = line.trimmed();
+    switch (outcomeOf(line)) {
+    case Outcome::None:
+        return QString();
+    case Outcome::Success:
+        return text == SuccessLine ? QStringLiteral("clock set") : text;
+    case Outcome::Failure:
+        break;
+    }
+    const QString notSet = NotSetPrefix.trimmed();
+    if (text.startsWith(notSet))
+        return text;
+    QString reason = text;
+    for (const QString &ending : {NotSynchronised, NotSynchronized}) {
+        if (reason.endsWith(ending))
+            reason.chop(ending.size());
+    }
+    // What is left of "<reason> - Clock not synchronised" is the reason, without its joint.
+    while (!reason.isEmpty() && QStringLiteral(" -:;,.").contains(reason.back()))
+        reason.chop(1);
+    if (reason.isEmpty())
+        return notSet.chopped(1);
+    return notSet + QLatin1Char(' ') + reason;
+}
+
 } // namespace syncLog

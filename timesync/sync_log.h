@@ -29,4 +29,7 @@ inline const QString NotSynchronized = QStringLiteral("Clock not synchronized");
 // the exchange may go on to another sample.
 enum class Outcome { None, Success, Failure };
 [[nodiscard]] Outcome outcomeOf(const QString &line);
+// What a screen reader is told of a line that ends an exchange, in plain words: "clock set", a
+// check's result as written, or "clock not set: " and why. Empty for a line that ends nothing.
+[[nodiscard]] QString spokenOutcome(const QString &line);
 } // namespace syncLog

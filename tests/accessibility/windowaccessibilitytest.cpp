@@ -1,18 +1,24 @@
 #include "accessibility.h"
+#include "auto_sync.h"
 #include "auxiliary_windows.h"
 #include "beacon_monitor_form.h"
 #include "clickable_label.h"
+#include "clock_display.h"
 #include "credits_window.h"
 #include "locatron_window.h"
 #include "log_book.h"
 #include "main_window.h"
 #include "monitor_driver.h"
+#include "monitor_rig.h"
 #include "sync_session.h"
 #include "test_environment.h"
 #include "window_controls.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -21,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 // What a screen reader finds in every window, through Qt's own accessibility interfaces: roles,
@@ -48,7 +55,7 @@ private slots:
 
     void noControlSitsInsideAWindowWithinTheWindow();
     void tabVisitsOnlyControlsOnScreenInReadingOrder();
-    void focusSinksAreNeitherTabStopsNorFocused();
+    void actionsLeaveTheFocusOnTheControlThatActed();
     void linksAndTheClockIconWorkFromTheKeyboard_data();
     void linksAndTheClockIconWorkFromTheKeyboard();
     void searchEngineIsChosenFromTheKeyboard();
@@ -58,7 +65,12 @@ private slots:
     void escapeClosesTheSecondaryWindows();
     void closingAWindowReturnsTheFocusToItsOpener_data();
     void closingAWindowReturnsTheFocusToItsOpener();
+    void monitorTellsTheBeaconOnTheAirOncePerSlot_data();
     void monitorTellsTheBeaconOnTheAirOncePerSlot();
+    void monitorTellsNothingWhileAnotherWindowIsInUseOrWhenTurnedOff();
+    void followListMovesByArrowKeysAndFollowsOnEnter();
+    void rigSettingsErrorLabelsItsFieldAndTakesTheFocus();
+    void clockBoxStaysStillWhileFocused();
     void monitorChecksTheChosenBandAndHidesItsSchedule();
     void logBookTellsAddSaveAndDelete();
     void syncOutcomeIsToldOncePerExchange();
@@ -75,6 +87,7 @@ private:
         bool pressable = false);
     static void checkControl(QWidget *window);
     template <typename W> W *open(const QString &formName);
+    static void activate(QWidget *window);
     void writeSchedule(const QString &name, const QByteArray &text);
 
     std::unique_ptr<TestEnvironment> env_;
@@ -117,8 +130,9 @@ void WindowAccessibilityTest::initTestCase()
     connect(&accessibility::Announcements::instance(), &accessibility::Announcements::told, this,
         [](QWidget *window, const QString &text) {
             // What a screen reader would find on the window's notification.
-            QWidget *notification = window->findChild<QWidget *>(QStringLiteral("announcer"));
-            QVERIFY(notification);
+            const auto notifications = window->findChildren<QWidget *>(QStringLiteral("announcer"));
+            QVERIFY(!notifications.isEmpty());
+            QWidget *notification = notifications.last();
             QAccessibleInterface *iface = accessibleOf(notification);
             QCOMPARE(iface->role(), QAccessible::Notification);
             QCOMPARE(iface->text(QAccessible::Name), text);
@@ -148,6 +162,15 @@ void WindowAccessibilityTest::cleanup()
 template <typename W> W *WindowAccessibilityTest::open(const QString &formName)
 {
     return qobject_cast<W *>(Forms::instance().Load(formName));
+}
+
+void WindowAccessibilityTest::activate(QWidget *window)
+{
+    // Only the window in use speaks.
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
 void WindowAccessibilityTest::writeSchedule(const QString &name, const QByteArray &text)
@@ -214,14 +237,17 @@ void WindowAccessibilityTest::checkControl(QWidget *window)
 void WindowAccessibilityTest::mainWindowControls_data()
 {
     CONTROL_COLUMNS();
-    addRow("txtLocalTime", QAccessible::EditableText, "Local time", true);
-    addRow("txtUTCTime", QAccessible::EditableText, "UTC time", true);
-    addRow("check1", QAccessible::CheckBox, "Automatic daily sync", true);
-    addRow("Text1", QAccessible::EditableText, "Call sign to look up", true);
-    addRow("Label10", QAccessible::Button, "Search engine", true, true);
+    // The window is the program, whatever time its title shows.
+    addRow("Form1", QAccessible::Window, "Sparvane", false);
+    // Spoken names start with the text on screen.
+    addRow("txtLocalTime", QAccessible::EditableText, "Local Time", true);
+    addRow("txtUTCTime", QAccessible::EditableText, "UTC Time", true);
+    addRow("check1", QAccessible::CheckBox, "Auto Time Sync", true);
+    addRow("Text1", QAccessible::EditableText, "Call Sign Search", true);
+    addRow("Label10", QAccessible::Button, "Search engine: QRZ", true, true);
     addRow("Command8", QAccessible::Button, "About Sparvane", true, true);
-    addRow("Command12", QAccessible::Button, "Texas map", true, true);
-    addRow("Command13", QAccessible::Button, "US grid-square map", true, true);
+    addRow("Command12", QAccessible::Button, "T, Texas Map", true, true);
+    addRow("Command13", QAccessible::Button, "G, US Grid Square Map", true, true);
     addRow("Command3", QAccessible::Button, "Search", true, true);
     addRow("Command9", QAccessible::Button, "NCDXF Beacon Monitor", true, true);
     addRow("Command10", QAccessible::Button, "Locatron", true, true);
@@ -233,7 +259,8 @@ void WindowAccessibilityTest::mainWindowControls_data()
     // The sync panel is closed: its controls are out of the chain.
     addRow("Combo1", QAccessible::ComboBox, "Time server", false, true);
     addRow("List1", QAccessible::List, "Synchronization log", false);
-    addRow("Command6", QAccessible::Button, "Close the synchronization panel", false, true);
+    addRow("Command6", QAccessible::Button, "Back", false, true);
+    addRow("Label7", QAccessible::Link, "Write to the author", false, true);
     addRow("Command5", QAccessible::Button, "Synchronize Time", false, true);
     addRow("checkButton", QAccessible::Button, "Check Clock", false, true);
     addRow("Command4", QAccessible::Button, QString(), false);
@@ -248,7 +275,7 @@ void WindowAccessibilityTest::mainWindowControls()
 void WindowAccessibilityTest::logBookControls_data()
 {
     CONTROL_COLUMNS();
-    addRow("HL", QAccessible::Client, "Log Book", false);
+    addRow("HL", QAccessible::Window, "Log Book", false);
     addRow("Frame1", QAccessible::Grouping, "Station", false);
     addRow("cboName", QAccessible::ComboBox, "Call sign", true, true);
     addRow("txtIcNo", QAccessible::EditableText, "Name", true);
@@ -269,10 +296,13 @@ void WindowAccessibilityTest::logBookControls()
 void WindowAccessibilityTest::beaconMonitorControls_data()
 {
     CONTROL_COLUMNS();
+    addRow("Form3", QAccessible::Window, "NCDXF/IARU Beacon Transmission Monitor", false);
     addRow("Command3", QAccessible::Button, "Time Sync.", true, true);
     addRow("Label9", QAccessible::Link, "International Beacon Project", true, true);
-    addRow("Command2", QAccessible::Button, "20 m band, 14.100 MHz", true, true);
-    addRow("Command7", QAccessible::Button, "10 m band, 28.200 MHz", true, true);
+    // The bands are a row of radio buttons: the chosen one is selected.
+    addRow("Command2", QAccessible::RadioButton, "20 m band, 14.100 MHz", true, true);
+    addRow("Command7", QAccessible::RadioButton, "10 m band, 28.200 MHz", true, true);
+    addRow("announceCheck", QAccessible::CheckBox, "Announcements", true);
     addRow("Image1", QAccessible::Graphic, "World map of the NCDXF/IARU beacons", false);
     addRow("Beacon_VK6RBP", QAccessible::StaticText, "VK6RBP", false);
     addRow("Command1", QAccessible::Button, QString(), false);
@@ -294,10 +324,12 @@ void WindowAccessibilityTest::auxiliaryWindowControls_data()
         QTest::newRow(tag) << QString::fromLatin1(form) << QString::fromLatin1(control)
                            << static_cast<int>(role) << name << tabStop << pressable;
     };
-    row("credits", "Form2", "Form2", QAccessible::Client, "About Sparvane", false, false);
+    row("credits", "Form2", "Form2", QAccessible::Dialog, "About Sparvane", false, false);
     row("credits text", "Form2", "Label1", QAccessible::StaticText, creditsText(), false, false);
     row("credits button", "Form2", "Command1", QAccessible::Button, "Return to program", true, true);
     row("credits sink", "Form2", "Command2", QAccessible::Button, QString(), false, false);
+    row("Texas map window", "Form4", "Form4", QAccessible::Window, "Texas Map", false, false);
+    row("US map window", "Form5", "Form5", QAccessible::Window, "US Grid Square Map", false, false);
     row("Texas map", "Form4", "Image1", QAccessible::Graphic, "Map of Texas", false, false);
     row("US map", "Form5", "Image1", QAccessible::Graphic, "Map of the United States", false, false);
 }
@@ -369,27 +401,50 @@ void WindowAccessibilityTest::tabVisitsOnlyControlsOnScreenInReadingOrder()
     QCOMPARE(main_->focusWidget(), control<ClickableLabel>(main_, "Image3"));
 
     const QStringList logBook {
-        "cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdDelete", "cmdSave"};
+        "cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdSave", "cmdDelete"};
     QCOMPARE(tabChain(open<LogBookWindow>(LogBookWindow::Name)), logBook);
     QCOMPARE(tabChain(open<BeaconMonitor>(BeaconMonitor::Name)),
         (QStringList {"Command3", "followBox", "rigButton", "Label9", "Command2", "Command4", "Command5",
-            "Command6", "Command7"}));
+            "Command6", "Command7", "announceCheck"}));
     QCOMPARE(tabChain(Forms::instance().Load(formNames::Credits)), QStringList {"Command1"});
 }
 
-void WindowAccessibilityTest::focusSinksAreNeitherTabStopsNorFocused()
+void WindowAccessibilityTest::actionsLeaveTheFocusOnTheControlThatActed()
 {
-    // Where the sinks took the focus, the window itself holds it now.
+    // At start no control has the focus: the window holds it.
     QCOMPARE(main_->focusWidget(), main_);
-    control<QLineEdit>(main_, "Text1")->setFocus();
+    activate(main_);
+    auto *callSign = control<QLineEdit>(main_, "Text1");
+    callSign->setFocus();
     control<QPushButton>(main_, "Command5")->click();
-    QCOMPARE(main_->focusWidget(), main_);
+    QCOMPARE(main_->focusWidget(), callSign);
+
+    // The daily sync starts in the background while the operator types: the focus stays put.
+    control<QComboBox>(main_, "Combo1")->setEditText(QStringLiteral("127.0.0.1:1"));
+    auto *daily = main_->findChild<AutoSync *>();
+    QVERIFY(daily);
+    QVERIFY(QMetaObject::invokeMethod(daily, "due", Qt::DirectConnection));
+    QVERIFY(syncSession().busy() || !syncSession().lines().isEmpty());
+    QCOMPARE(main_->focusWidget(), callSign);
+    QTest::keyClicks(callSign, QStringLiteral("/P"));
+    QCOMPARE(callSign->text(), QStringLiteral("N0CALL/P"));
+
+    // The clock icon opens the panel with the focus on its first control.
+    auto *icon = control<ClickableLabel>(main_, "Image3");
+    icon->setFocus();
+    QTest::keyClick(icon, Qt::Key_Space);
+    QVERIFY(control<QComboBox>(main_, "Combo1")->hasFocus());
+    QCOMPARE(announcements.last(), QStringLiteral("synchronization panel open"));
 
     auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
     QCOMPARE(monitor->focusWidget(), monitor);
-    control<QPushButton>(monitor, "Command3")->setFocus();
-    QTest::keyClick(control<QPushButton>(monitor, "Command2"), Qt::Key_Space);
-    QCOMPARE(monitor->focusWidget(), monitor);
+    activate(monitor);
+    for (const char *name : {"Command2", "Command3"}) {
+        auto *button = control<QPushButton>(monitor, name);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QCOMPARE(monitor->focusWidget(), button);
+    }
 
     auto *credits = open<CreditsWindow>(CreditsWindow::Name);
     QCOMPARE(credits->focusWidget(), credits);
@@ -433,7 +488,9 @@ void WindowAccessibilityTest::searchEngineIsChosenFromTheKeyboard()
     QCOMPARE(control<ClickableLabel>(main_, "Label10")->text(), QStringLiteral("QRZ"));
     QTest::keyClick(control<ClickableLabel>(main_, "Label10"), Qt::Key_Space);
     QCOMPARE(control<ClickableLabel>(main_, "Label10")->text(), QStringLiteral("HamCall"));
-    QCOMPARE(accessibility::lastAnnouncement(main_), QStringLiteral("HamCall"));
+    // The name says the engine chosen; a screen reader speaks the new name of the focused control.
+    QCOMPARE(accessibleOf(control<ClickableLabel>(main_, "Label10"))->text(QAccessible::Name),
+        QStringLiteral("Search engine: HamCall"));
     QTest::keyClick(control<ClickableLabel>(main_, "Label10"), Qt::Key_Return);
     QCOMPARE(control<ClickableLabel>(main_, "Label10")->text(), QStringLiteral("QRZ"));
 }
@@ -466,15 +523,18 @@ void WindowAccessibilityTest::enterPressesTheFocusedButton()
     QTest::keyClick(control<QPushButton>(credits, "Command1"), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(!Forms::instance().isLoaded(formNames::Credits));
 
-    // Enter in a text box is not a button press.
+    // Enter in a text box is not a button press, but for the add box, where it adds.
     auto *logBook = open<LogBookWindow>(LogBookWindow::Name);
     control<QLineEdit>(logBook, "Text1")->setText(QStringLiteral("W1AW"));
+    control<QLineEdit>(logBook, "txtAddress")->setFocus();
+    QTest::keyClick(control<QLineEdit>(logBook, "txtAddress"), Qt::Key_Return);
+    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 0);
     control<QLineEdit>(logBook, "Text1")->setFocus();
     QTest::keyClick(control<QLineEdit>(logBook, "Text1"), Qt::Key_Return);
-    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 0);
+    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 1);
     control<QPushButton>(logBook, "cmdNew")->setFocus();
     QTest::keyClick(control<QPushButton>(logBook, "cmdNew"), Qt::Key_Return);
-    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 1);
+    QCOMPARE(control<QComboBox>(logBook, "cboName")->count(), 2);
 }
 
 void WindowAccessibilityTest::escapeClosesTheSecondaryWindows_data()
@@ -521,34 +581,161 @@ void WindowAccessibilityTest::closingAWindowReturnsTheFocusToItsOpener()
     QTest::keyClick(button, Qt::Key_Space);
     FormWindow *window = Forms::instance().existing(form);
     QVERIFY(window && Forms::instance().isLoaded(form));
-    // Never the hidden "Synchronize Time": the window itself holds the focus while the other is open.
-    QCOMPARE(main_->focusWidget(), main_);
+    // The button that acted keeps the focus while the other window is open.
+    QCOMPARE(main_->focusWidget(), button);
 
     QTest::keyClick(window, Qt::Key_Escape);
     QVERIFY(!Forms::instance().isLoaded(form));
     QCOMPARE(main_->focusWidget(), button);
 }
 
+void WindowAccessibilityTest::monitorTellsTheBeaconOnTheAirOncePerSlot_data()
+{
+    QTest::addColumn<QByteArray>("schedule");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("secondLocation");
+    QTest::newRow("United Nations, then Australia")
+        << QByteArray("0:00:00 4U1UN\r\n0:00:10 VK6RBP\r\n") << "On the air: 4U1UN, United Nations"
+        << "On the air: VK6RBP, Australia"
+        << "Location: Australia";
+    // The Russian beacon's label reads RR90; the beacon on the air is RR9O, and that is what is told.
+    QTest::newRow("Russia by its call sign")
+        << QByteArray("0:00:00 VE8AT\r\n0:00:10 RR9O\r\n") << "On the air: VE8AT, Canada"
+        << "On the air: RR9O, Russia"
+        << "Location: Russia";
+}
+
 void WindowAccessibilityTest::monitorTellsTheBeaconOnTheAirOncePerSlot()
 {
-    writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n0:00:10 VK6RBP\r\n");
+    QFETCH(QByteArray, schedule);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, secondLocation);
+    writeSchedule(QStringLiteral("14.100.txt"), schedule);
     auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
+    activate(monitor);
     QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
     const QDate day(2004, 7, 16);
     for (const QTime &time : {QTime(8, 0, 0), QTime(8, 0, 0, 500), QTime(8, 0, 1), QTime(8, 0, 9, 500)})
         monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, time));
-    QCOMPARE(announcements, QStringList {QStringLiteral("On the air: 4U1UN, United Nations")});
+    QCOMPARE(announcements, QStringList {first});
 
     monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 10)));
     monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 10, 500)));
     // The visible text stays as it is; the name says which beacon it is.
-    QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QStringLiteral("Location: Australia"));
+    QCOMPARE(control<QLabel>(monitor, "Label6")->text(), secondLocation);
     QAccessibleInterface *onAir = accessibleOf(control<QLabel>(monitor, "Label6"));
     QCOMPARE(onAir->role(), QAccessible::StaticText);
-    QCOMPARE(onAir->text(QAccessible::Name), QStringLiteral("On the air: VK6RBP, Australia"));
-    QCOMPARE(announcements,
-        (QStringList {QStringLiteral("On the air: 4U1UN, United Nations"),
-            QStringLiteral("On the air: VK6RBP, Australia")}));
+    QCOMPARE(onAir->text(QAccessible::Name), second);
+    QCOMPARE(announcements, (QStringList {first, second}));
+}
+
+void WindowAccessibilityTest::monitorTellsNothingWhileAnotherWindowIsInUseOrWhenTurnedOff()
+{
+    writeSchedule(QStringLiteral("14.100.txt"), "0:00:00 4U1UN\r\n0:00:10 VK6RBP\r\n0:00:20 RR9O\r\n");
+    auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
+    const QDate day(2004, 7, 16);
+    // The operator works in the main window: the monitor keeps marking, and says nothing.
+    activate(main_);
+    monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 0)));
+    QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QStringLiteral("Location: United Nations"));
+    QVERIFY(announcements.isEmpty());
+
+    // Back in the monitor with the announcements turned off (Alt+A), and that is remembered.
+    activate(monitor);
+    auto *announce = control<QCheckBox>(monitor, "announceCheck");
+    QVERIFY(announce->isChecked());
+    QTest::keyClick(monitor, Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(!announce->isChecked());
+    monitor_driver::tickAt(monitor, env_->clock(), QDateTime(day, QTime(8, 0, 10)));
+    QVERIFY(announcements.isEmpty());
+    QTest::keyClick(monitor, Qt::Key_Escape);
+    monitor = open<BeaconMonitor>(BeaconMonitor::Name);
+    QVERIFY(!control<QCheckBox>(monitor, "announceCheck")->isChecked());
+    control<QCheckBox>(monitor, "announceCheck")->setChecked(true);
+}
+
+void WindowAccessibilityTest::followListMovesByArrowKeysAndFollowsOnEnter()
+{
+    auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
+    activate(monitor);
+    auto *follow = control<QComboBox>(monitor, "followBox");
+    follow->setFocus();
+    QAccessibleInterface *box = accessibleOf(follow);
+    QCOMPARE(box->text(QAccessible::Value), QStringLiteral("Follow..."));
+    QVERIFY(box->textInterface());
+    // Down moves the choice and the box says it; nothing is followed yet.
+    QTest::keyClick(follow, Qt::Key_Down);
+    QCOMPARE(follow->currentText(), QStringLiteral("4U1UN"));
+    QCOMPARE(box->textInterface()->text(0, -1), QStringLiteral("4U1UN"));
+    QCOMPARE(monitor->rig()->followed(), -1);
+    QTest::keyClick(follow, Qt::Key_Down);
+    QCOMPARE(monitor->rig()->followed(), -1);
+    // Enter follows the beacon chosen, and the rig's line says so once.
+    QTest::keyClick(follow, Qt::Key_Return);
+    QCOMPARE(monitor->rig()->followed(), 1);
+    QCOMPARE(announcements, QStringList {QStringLiteral("following VE8AT")});
+    QCOMPARE(accessibleOf(control<QLabel>(monitor, "rigStatusLabel"))->text(QAccessible::Name),
+        QStringLiteral("following VE8AT"));
+}
+
+void WindowAccessibilityTest::rigSettingsErrorLabelsItsFieldAndTakesTheFocus()
+{
+    auto *monitor = open<BeaconMonitor>(BeaconMonitor::Name);
+    activate(monitor);
+    monitor->rig()->openSettings();
+    auto *dialog = monitor->findChild<QDialog *>(QStringLiteral("rigSettingsDialog"));
+    QVERIFY(dialog);
+    activate(dialog);
+    QCOMPARE(accessibleOf(dialog)->role(), QAccessible::Dialog);
+    auto *model = control<QComboBox>(dialog, "modelBox");
+    model->setCurrentIndex(model->findData(2)); // rigctld over the network
+    QVERIFY(accessibleOf(model)->text(QAccessible::Value).contains(QStringLiteral("NET rigctl")));
+    auto *port = control<QLineEdit>(dialog, "portEdit");
+    port->setText(QStringLiteral("localhost"));
+    control<QCheckBox>(dialog, "enabledCheck")->setChecked(true);
+    control<QCheckBox>(dialog, "enabledCheck")->setFocus();
+
+    // OK from elsewhere: the focus goes to the port, which is labelled by the message.
+    dialog->accept();
+    QVERIFY(port->hasFocus());
+    const QString message = control<QLabel>(dialog, "problemLabel")->text();
+    QVERIFY(message.startsWith(QStringLiteral("Enter rigctld's address as host:port")));
+    const auto labels = accessibleOf(port)->relations(QAccessible::Label);
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+        [&](const auto &label) { return label.first->text(QAccessible::Name) == message; }));
+    QVERIFY(announcements.isEmpty());
+    // Enter again in the port: it keeps the focus, and the message is told once.
+    QTest::keyClick(port, Qt::Key_Return);
+    QCOMPARE(announcements, QStringList {message});
+    dialog->reject();
+}
+
+void WindowAccessibilityTest::clockBoxStaysStillWhileFocused()
+{
+    activate(main_);
+    fire(main_, "Timer1");
+    auto *utc = control<QLineEdit>(main_, "txtUTCTime");
+    const QString before = utc->text();
+    env_->clock().advance(5000);
+    // The focus arrives: the box is current at once.
+    utc->setFocus(Qt::TabFocusReason);
+    const QString atFocus = utc->text();
+    QVERIFY(atFocus != before);
+    QCOMPARE(atFocus, clockTexts(env_->clock().now(), clockFormat(regionalLocale())).utc);
+    // While it has the focus its text stays; the caption goes on.
+    QSignalSpy changes(utc, &QLineEdit::textChanged);
+    for (int second = 0; second < 5; ++second) {
+        env_->clock().advance(1000);
+        fire(main_, "Timer1");
+    }
+    QVERIFY(changes.isEmpty());
+    QCOMPARE(main_->windowTitle(), clockTexts(env_->clock().now(), clockFormat(regionalLocale())).caption);
+    // Leaving, it catches up.
+    control<QLineEdit>(main_, "Text1")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(utc->text(), clockTexts(env_->clock().now(), clockFormat(regionalLocale())).utc);
 }
 
 void WindowAccessibilityTest::monitorChecksTheChosenBandAndHidesItsSchedule()
@@ -579,10 +766,12 @@ void WindowAccessibilityTest::monitorChecksTheChosenBandAndHidesItsSchedule()
 void WindowAccessibilityTest::logBookTellsAddSaveAndDelete()
 {
     auto *logBook = open<LogBookWindow>(LogBookWindow::Name);
+    activate(logBook);
     control<QLineEdit>(logBook, "Text1")->setText(QStringLiteral("W1AW"));
     QTest::mouseClick(control<QPushButton>(logBook, "cmdNew"), Qt::LeftButton);
     control<QLineEdit>(logBook, "txtIcNo")->setText(QStringLiteral("Hiram"));
     QTest::mouseClick(control<QPushButton>(logBook, "cmdSave"), Qt::LeftButton);
+    env_->host().operatorSays = true;
     QTest::mouseClick(control<QPushButton>(logBook, "cmdDelete"), Qt::LeftButton);
     QCOMPARE(announcements,
         (QStringList {
@@ -591,19 +780,27 @@ void WindowAccessibilityTest::logBookTellsAddSaveAndDelete()
 
 void WindowAccessibilityTest::syncOutcomeIsToldOncePerExchange()
 {
+    activate(main_);
     SyncSession &session = syncSession();
     session.clearLog();
     session.addLine(QStringLiteral("target: time.example"));
     session.addLine(QStringLiteral("   error received: Connection refused"));
     session.addLine(QStringLiteral("   error received: 10061"));
     session.addLine(QStringLiteral("sockets closed"));
-    QCOMPARE(announcements, QStringList {QStringLiteral("error received: Connection refused")});
+    QCOMPARE(
+        announcements, QStringList {QStringLiteral("clock not set: error received: Connection refused")});
 
     session.clearLog();
     session.addLine(QStringLiteral("      calling SetSystemTime"));
     session.addLine(SyncSession::SuccessLine);
-    QCOMPARE(announcements.last(), SyncSession::SuccessLine);
+    QCOMPARE(announcements.last(), QStringLiteral("clock set"));
     QCOMPARE(announcements.size(), 2);
+
+    // A check takes seconds: its start is told at once (against a port where nothing answers).
+    control<QComboBox>(main_, "Combo1")->setEditText(QStringLiteral("127.0.0.1:1"));
+    control<QPushButton>(main_, "checkButton")->click();
+    QCOMPARE(announcements.last(), QStringLiteral("checking the clock…"));
+    session.stop();
 }
 
 QTEST_MAIN(WindowAccessibilityTest)

@@ -64,8 +64,9 @@ private slots:
         QVERIFY(Forms::instance().isLoaded(CreditsWindow::Name));
         QVERIFY(calls().isEmpty()); // the main window keeps its state
         QVERIFY(!main_->isMinimized());
-        // No control keeps the focus, and never the hidden "Synchronize Time": each window holds it.
-        QCOMPARE(main_->focusWidget(), main_);
+        // The button that opened the box keeps the focus, never the hidden "Synchronize Time"; the
+        // box holds its own.
+        QCOMPARE(main_->focusWidget(), mainButton("Command8"));
         QCOMPARE(credits->focusWidget(), credits);
 
         QVERIFY(credits->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -162,7 +163,7 @@ private slots:
         QVERIFY(map && map->isVisible());
         QCOMPARE(calls(), QStringList(QStringLiteral("minimise")));
         QVERIFY(main_->isMinimized());
-        QCOMPARE(main_->focusWidget(), main_);
+        QCOMPARE(main_->focusWidget(), main_->findChild<QPushButton *>(button));
 
         QCOMPARE(map->windowTitle(), caption);
         QCOMPARE(map->size(), client);
@@ -188,11 +189,14 @@ private slots:
         QCOMPARE(calls(), QStringList({QStringLiteral("minimise"), QStringLiteral("minimise")}));
         QVERIFY(main_->isMinimized());
 
-        // Closed with its close box it unloads; the main window stays minimised.
+        // Closed with its close box it unloads; the main window, minimised for it, comes back with
+        // the focus on the button that opened the map.
         QVERIFY(first->close());
         QVERIFY(!Forms::instance().isLoaded(form));
-        QVERIFY(main_->isMinimized());
-        QCOMPARE(calls().size(), 2);
+        QVERIFY(!main_->isMinimized());
+        QCOMPARE(calls(), QStringList({"minimise", "minimise", "restore"}));
+        QCOMPARE(main_->focusWidget(), main_->findChild<QPushButton *>(button));
+        calls().clear();
 
         // Reopened, it is a fresh window, centred again.
         QTest::mouseClick(main_->findChild<QPushButton *>(button), Qt::LeftButton);
@@ -200,6 +204,12 @@ private slots:
         QVERIFY(again && again != first.data() && again->isVisible());
         QVERIFY(centred(again));
         QTRY_VERIFY(first.isNull());
+
+        // A main window the operator restored meanwhile is left as it is.
+        main_->setWindowState(Qt::WindowNoState);
+        calls().clear();
+        QVERIFY(again->close());
+        QCOMPARE(calls(), QStringList());
     }
 
     void bothMapsAndTheCreditsCloseWithTheMainWindow()

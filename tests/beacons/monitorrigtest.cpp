@@ -185,8 +185,11 @@ void MonitorRigTest::settingsAndFollowingAreReachedByKeyboard()
     QComboBox *follow = control<QComboBox>(monitor, "followBox");
     QVERIFY(follow->focusPolicy() & Qt::TabFocus);
     follow->setFocus();
+    // The arrow keys only move the choice, without retuning the rig; Enter follows it.
     QTest::keyClick(follow, Qt::Key_Down);
     QTest::keyClick(follow, Qt::Key_Down);
+    QCOMPARE(monitor->rig()->followed(), -1);
+    QTest::keyClick(follow, Qt::Key_Return);
     QCOMPARE(monitor->rig()->followed(), 1);
     QCOMPARE(beacons().at(1).caption, QStringLiteral("VE8AT"));
 }

@@ -125,7 +125,8 @@ private slots:
         QTest::newRow("one number") << QStringList {"41.7"} << "two numbers";
         QTest::newRow("empty argument") << QStringList {""} << "no position";
         QTest::newRow("three places") << QStringList {"FN31", "JO65", "PM95"} << "one or two places, not 3";
-        QTest::newRow("unknown option") << QStringList {"--metric", "FN31", "JO65"} << "unknown option";
+        QTest::newRow("unknown option") << QStringList {"--metric", "FN31", "JO65"}
+                                        << "unrecognized option '--metric'\nTry 'Locatron --help'";
         QTest::newRow("json alone") << QStringList {"--json"} << "needs one or two places";
         QTest::newRow("a lone dash") << QStringList {"-"} << "digits";
     }
@@ -157,11 +158,40 @@ private slots:
         QVERIFY(r.err.startsWith(QStringLiteral("Locatron: ")));
     }
 
-    void helpExitsWithZero()
+    // As sparvane answers them, and without a display.
+    void helpAndVersionExitWithZero_data()
     {
-        const Run r = run({QStringLiteral("--help")});
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("help") << QStringList {"--help"} << "Usage: Locatron ";
+        QTest::newRow("help wins") << QStringList {"FS31", "--version", "--help"} << "Usage: Locatron ";
+        QTest::newRow("version") << QStringList {"--version"} << "Locatron (Sparvane) 1.0\n";
+        QTest::newRow("version over places") << QStringList {"--json", "FN31", "--version"}
+                                             << "Locatron (Sparvane) 1.0\n";
+    }
+    void helpAndVersionExitWithZero()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, start);
+        const Run r = runProgram(arguments);
         QCOMPARE(r.status, 0);
-        QVERIFY(r.out.startsWith(QStringLiteral("usage: Locatron")));
+        QVERIFY2(r.out.startsWith(start), qPrintable(r.out));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void oneSquareTwiceIsOnePlace()
+    {
+        const Run text = run({QStringLiteral("FN31pr"), QStringLiteral("fn31PR")});
+        QCOMPARE(text.status, 0);
+        QCOMPARE(text.out, QStringLiteral("FN31pr and FN31pr are the same place\n"));
+        const Run json = run({QStringLiteral("--json"), QStringLiteral("JO65ha"), QStringLiteral("JO65ha")});
+        const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(o.value(QStringLiteral("same_place")).toBool(), true);
+        QCOMPARE(o.value(QStringLiteral("distance_km")).toDouble(), 0.0);
+        QVERIFY(o.value(QStringLiteral("bearing_deg")).isNull());
+        QVERIFY(o.value(QStringLiteral("long_path_km")).isNull());
+        const Run apart = run({QStringLiteral("--json"), QStringLiteral("JO65ha"), QStringLiteral("JO65hb")});
+        QCOMPARE(QJsonDocument::fromJson(apart.out.toUtf8()).object().value(QStringLiteral("same_place")), false);
     }
 
     void noArgumentsOpenTheWindow() { QCOMPARE(run({}).status, std::nullopt); }

@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "geodesics.h"
 #include "locatron_window.h"
 #include "place_texts.h"
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -102,6 +104,79 @@ private slots:
         QVERIFY(control<QLabel>(window_.get(), "shortPathLabel")->text().isEmpty());
         QVERIFY(control<QLabel>(window_.get(), "longPathLabel")->text().isEmpty());
         QVERIFY(control<WorldMapView>(window_.get(), "mapView")->pathPixels().isEmpty());
+    }
+
+    void oneSquareTwiceIsOnePlace()
+    {
+        type(control<QLineEdit>(window_.get(), "homeEdit"), QStringLiteral("FN31pr"));
+        type(control<QLineEdit>(window_.get(), "targetEdit"), QStringLiteral("fn31PR"));
+        QCOMPARE(control<QLabel>(window_.get(), "shortPathLabel")->text(),
+            QStringLiteral("Home and target are the same place"));
+        QCOMPARE(control<QLabel>(window_.get(), "longPathLabel")->text(), QString());
+    }
+
+    // Each text is given with its field; Enter tells the error and puts the focus in the field that
+    // holds it, or tells the result.
+    void enterTellsTheErrorInItsFieldOrTheResult_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("target in error") << "FN31pr" << "JO65hz" << "targetEdit"
+                                         << "Target: character 6 ('z'): the subsquare letters end at X";
+        QTest::newRow("home in error") << "FS31" << "JO65hz" << "homeEdit"
+                                       << "Home: character 2 ('S'): the field letters end at R";
+        QTest::newRow("result") << "FN31pr" << "JO65ha" << "targetEdit"
+                                << "Short path 6081.1 km (3778.6 mi), bearing 44.6°; Long path 33908.3 km "
+                                   "(21069.6 mi), bearing 224.6°";
+        QTest::newRow("one place") << "FN31pr" << "FN31pr" << "targetEdit"
+                                   << "Home and target are the same place";
+    }
+    void enterTellsTheErrorInItsFieldOrTheResult()
+    {
+        QFETCH(QString, home);
+        QFETCH(QString, target);
+        QFETCH(QString, focused);
+        QFETCH(QString, told);
+        auto *homeEdit = control<QLineEdit>(window_.get(), "homeEdit");
+        auto *targetEdit = control<QLineEdit>(window_.get(), "targetEdit");
+        type(homeEdit, home);
+        type(targetEdit, target);
+        QCOMPARE(targetEdit->accessibleDescription(), control<QLabel>(window_.get(), "targetInfoLabel")->text());
+        QCOMPARE(homeEdit->accessibleDescription(), control<QLabel>(window_.get(), "homeInfoLabel")->text());
+        QSignalSpy spy(&accessibility::Announcements::instance(), &accessibility::Announcements::told);
+        window_->activateWindow();
+        targetEdit->setFocus();
+        QTest::keyClick(targetEdit, Qt::Key_Return);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().at(1).toString(), told);
+        QCOMPARE(window_->focusWidget()->objectName(), focused);
+    }
+
+    void captionsLabelTheirFieldsAndErrorsWrap()
+    {
+        QCOMPARE(control<QLabel>(window_.get(), "homeLabel")->buddy(), control<QLineEdit>(window_.get(), "homeEdit"));
+        QCOMPARE(
+            control<QLabel>(window_.get(), "targetLabel")->buddy(), control<QLineEdit>(window_.get(), "targetEdit"));
+        type(control<QLineEdit>(window_.get(), "targetEdit"), QStringLiteral("90 10"));
+        auto *info = control<QLabel>(window_.get(), "targetInfoLabel");
+        QVERIFY(info->wordWrap());
+        // The whole text fits in the label: nothing is cut off at the window's edge.
+        const QRect needed = info->fontMetrics().boundingRect(
+            info->contentsRect(), Qt::TextWordWrap | int(info->alignment()), info->text());
+        QVERIFY2(info->contentsRect().contains(needed), qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                                                       .arg(needed.width())
+                                                                       .arg(needed.height())
+                                                                       .arg(info->width())
+                                                                       .arg(info->height())));
+        QVERIFY(info->x() + info->width() <= window_->width());
+    }
+
+    void escapeCloses()
+    {
+        QTest::keyClick(control<QLineEdit>(window_.get(), "homeEdit"), Qt::Key_Escape);
+        QVERIFY(!window_->isVisible());
     }
 
     void homeIsRemembered()

@@ -1,18 +1,23 @@
+#include "accessibility.h"
 #include "log_book.h"
 #include "main_window.h"
+#include "qt_host_services.h"
 #include "scratch_user_data.h"
 #include "store_fixture.h"
 #include "test_environment.h"
 #include "twips.h"
 #include "window_controls.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QTest>
@@ -147,7 +152,7 @@ private slots:
             twipsRect(twipsGeometry.x(), twipsGeometry.y(), twipsGeometry.width(), twipsGeometry.height()));
     }
 
-    void tabVisitsTheAddBoxThenAddDeleteSave()
+    void tabVisitsTheAddBoxThenAddSaveAndDeleteLast()
     {
         LogBookWindow *hl = open();
         QStringList visited;
@@ -157,10 +162,10 @@ private slots:
                 visited << widget->objectName();
             widget = widget->nextInFocusChain();
         } while (widget != control<QComboBox>(hl, "cboName"));
-        // Reading order: the add box above its buttons, and the buttons from top to bottom.
+        // Reading order: the add box above Add and Save; Delete, which loses a station, last.
         QCOMPARE(visited,
             (QStringList {
-                "cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdDelete", "cmdSave"}));
+                "cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdSave", "cmdDelete"}));
     }
 
     void listsCallSignsSortedIgnoringCaseAndShowsTheFirst()
@@ -168,7 +173,8 @@ private slots:
         QVERIFY(fixture::writeStore(
             path_, {W1aw, {"k1abc", "Cy", "-", "3.5"}, K1abc, {"dl1abc", "-", "-", "-"}, W1aw}));
         open();
-        QCOMPARE(itemsOf(combo()), (QStringList {"dl1abc", "K1ABC", "k1abc", "W1AW", "W1AW"}));
+        QCOMPARE(itemsOf(combo()),
+            (QStringList {"dl1abc", "K1ABC", "k1abc", "W1AW (no details)", "W1AW (no details)"}));
         QCOMPARE(combo()->currentIndex(), 0);
         QCOMPARE(boxes(), (QStringList {"", "", ""}));
         choose(2);
@@ -177,9 +183,10 @@ private slots:
 
     void equalCallSignsEachShowTheirOwnRecord()
     {
-        QVERIFY(fixture::writeStore(path_, {K1abc, K1abcAgain}));
+        QVERIFY(fixture::writeStore(path_, {K1abc, K1abcAgain, {"K1ABC", "Cy", "-", "-"}}));
         open();
-        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "K1ABC"}));
+        // Each shows what tells it apart: location and frequency, or else the name.
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC (Boston, 14.205)", "K1ABC (Maine, 7.040)", "K1ABC (Cy)"}));
         QCOMPARE(boxes(), K1abc.mid(1));
         choose(1);
         QCOMPARE(boxes(), K1abcAgain.mid(1));
@@ -194,9 +201,12 @@ private slots:
         open();
         choose(1);
         typeInto("txtIcNo", QStringLiteral("Bea"));
+        typeInto("txtAddress", QStringLiteral("Ohio"));
         click("cmdSave");
-        QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc, {"K1ABC", "Bea", "Maine", "7.040"}}));
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc, {"K1ABC", "Bea", "Ohio", "7.040"}}));
         QVERIFY(env_->host().calls.isEmpty());
+        // The list tells the saved station apart by its new location.
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC (Boston, 14.205)", "K1ABC (Ohio, 7.040)"}));
     }
 
     void deletingTheSecondOfTwoEqualCallSignsKeepsTheFirst()
@@ -205,7 +215,9 @@ private slots:
         open();
         choose(1);
         QCOMPARE(boxes(), K1abcAgain.mid(1));
+        env_->host().operatorSays = true;
         click("cmdDelete");
+        QCOMPARE(env_->host().questions, QStringList {"Delete the station K1ABC (Maine, 7.040)?"});
         QCOMPARE(fixture::readStore(path_), QList<Record> {K1abc});
         QCOMPARE(itemsOf(combo()), QStringList {"K1ABC"});
         QCOMPARE(boxes(), K1abc.mid(1));
@@ -218,6 +230,7 @@ private slots:
         // Another program takes W1AW out behind the window's back.
         QVERIFY(fixture::writeBytes(path_, {}) && QFile::remove(path_));
         QVERIFY(fixture::writeStore(path_, {K1abc}));
+        env_->host().saveAnswer = HostServices::SaveAnswer::Discard;
         box("txtIcNo")->setText(QStringLiteral("-"));
         choose(1);
         QCOMPARE(boxes(), (QStringList {"", "Boston", "14.205"}));
@@ -260,7 +273,7 @@ private slots:
         open();
         typeInto("Text1", QStringLiteral("W1AW"));
         click("cmdNew");
-        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "W1AW", "W1AW"}));
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "W1AW (Newington, 14.047)", "W1AW (no details)"}));
         QCOMPARE(combo()->currentIndex(), 2);
         QCOMPARE(boxes(), (QStringList {"", "", ""}));
 
@@ -280,9 +293,12 @@ private slots:
         click("cmdSave");
         QCOMPARE(fixture::readStore(path_),
             (QList<Record> {w1awDetails, K1abc, {"W1AW", "Second", "Hartford", "-"}}));
+        QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "W1AW (Newington, 14.047)", "W1AW (Hartford)"}));
         choose(1);
+        env_->host().operatorSays = true;
         click("cmdDelete");
         QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc, {"W1AW", "Second", "Hartford", "-"}}));
+        // The one left with its call sign is shown as the call sign alone.
         QCOMPARE(itemsOf(combo()), (QStringList {"K1ABC", "W1AW"}));
         choose(1);
         QCOMPARE(boxes(), (QStringList {"Second", "Hartford", ""}));
@@ -374,11 +390,181 @@ private slots:
     {
         QVERIFY(fixture::writeStore(path_, {K1abc}));
         open();
+        env_->host().operatorSays = true;
         click("cmdDelete");
         QCOMPARE(fixture::readStore(path_), QList<Record> {});
         QCOMPARE(combo()->count(), 0);
         QCOMPARE(combo()->currentIndex(), -1);
         QCOMPARE(boxes(), K1abc.mid(1));
+    }
+
+    void deletingAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes deletes") << true;
+        QTest::newRow("no keeps the station") << false;
+    }
+    void deletingAsksFirst()
+    {
+        QFETCH(bool, yes);
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        open();
+        env_->host().operatorSays = yes;
+        click("cmdDelete");
+        QCOMPARE(env_->host().questions, QStringList {"Delete the station K1ABC?"});
+        QCOMPARE(fixture::readStore(path_), yes ? (QList<Record> {W1aw}) : (QList<Record> {K1abc, W1aw}));
+        QCOMPARE(itemsOf(combo()), yes ? QStringList {"W1AW"} : (QStringList {"K1ABC", "W1AW"}));
+        QCOMPARE(boxes(), yes ? (QStringList {"", "", ""}) : K1abc.mid(1));
+    }
+
+    void editsAreSavedDiscardedOrKeptAsTheOperatorSays_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("answer");
+        const auto save = int(HostServices::SaveAnswer::Save);
+        const auto discard = int(HostServices::SaveAnswer::Discard);
+        const auto cancel = int(HostServices::SaveAnswer::Cancel);
+        for (const char *trigger : {"choose", "escape", "close", "add"}) {
+            QTest::addRow("%s, save", trigger) << trigger << "Anna" << save;
+            QTest::addRow("%s, discard", trigger) << trigger << "Anna" << discard;
+            QTest::addRow("%s, cancel", trigger) << trigger << "Anna" << cancel;
+            // Text typed back to what is stored is no change: nothing is asked.
+            QTest::addRow("%s, unchanged", trigger) << trigger << "Ann" << cancel;
+        }
+    }
+    void editsAreSavedDiscardedOrKeptAsTheOperatorSays()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        LogBookWindow *hl = open();
+        typeInto("txtIcNo", typed);
+        typeInto("Text1", QStringLiteral("N0NEW"));
+        env_->host().saveAnswer = HostServices::SaveAnswer(answer);
+        if (trigger == "choose") {
+            combo()->setFocus();
+            QTest::keyClick(combo(), Qt::Key_Down);
+        } else if (trigger == "escape") {
+            QTest::keyClick(box("txtIcNo"), Qt::Key_Escape);
+        } else if (trigger == "close") {
+            hl->close();
+        } else {
+            click("cmdNew");
+        }
+        const bool changed = typed != K1abc.at(1);
+        const bool saved = changed && answer == int(HostServices::SaveAnswer::Save);
+        const bool goesOn = !changed || answer != int(HostServices::SaveAnswer::Cancel);
+        QCOMPARE(env_->host().questions,
+            changed ? QStringList {"Save the changes to K1ABC?"} : QStringList {});
+        QList<Record> stored {{"K1ABC", saved ? "Anna" : "Ann", "Boston", "14.205"}, W1aw};
+        if (trigger == "add" && goesOn)
+            stored << Record {"N0NEW", "-", "-", "-"};
+        QCOMPARE(fixture::readStore(path_), stored);
+        const bool closing = trigger == "escape" || trigger == "close";
+        QCOMPARE(Forms::instance().isLoaded(LogBookWindow::Name), !(closing && goesOn));
+        if (closing && goesOn)
+            return;
+        if (!goesOn) {
+            QCOMPARE(combo()->currentText(), QStringLiteral("K1ABC"));
+            QCOMPARE(boxes(), (QStringList {typed, "Boston", "14.205"}));
+        } else {
+            QCOMPARE(combo()->currentText(), trigger == "add" ? QStringLiteral("N0NEW") : QStringLiteral("W1AW"));
+            QCOMPARE(boxes(), (QStringList {"", "", ""}));
+        }
+    }
+
+    // The questions as the desktop asks them: in a box of the Log Book's own, told to a screen
+    // reader, the safe answer by Enter and Escape, all from the keyboard.
+    void questionsComeInTheWindowWithTheSafeAnswerFirst()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc, W1aw}));
+        LogBookWindow *hl = open();
+        setHost(std::make_unique<QtHostServices>());
+        QSignalSpy told(&accessibility::Announcements::instance(), &accessibility::Announcements::told);
+        QPushButton *deleteButton = hl->findChild<QPushButton *>(QStringLiteral("cmdDelete"));
+
+        deleteButton->setFocus();
+        QTest::keyClick(deleteButton, Qt::Key_Return);
+        QMessageBox *question = openQuestion(hl);
+        QVERIFY(question);
+        QCOMPARE(question->text(), QStringLiteral("Delete the station K1ABC?"));
+        QCOMPARE(question->defaultButton(), question->button(QMessageBox::No));
+        QVERIFY(!told.isEmpty());
+        QCOMPARE(told.last().at(1).toString(), QStringLiteral("Delete the station K1ABC?"));
+        QTest::keyClick(question, Qt::Key_Return);
+        QTRY_VERIFY(!openQuestion(hl));
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc, W1aw}));
+
+        QTest::keyClick(deleteButton, Qt::Key_Space);
+        question = openQuestion(hl);
+        QVERIFY(question);
+        QTest::mouseClick(question->button(QMessageBox::Yes), Qt::LeftButton);
+        QTRY_COMPARE(fixture::readStore(path_), QList<Record> {W1aw});
+
+        typeInto("txtTel", QStringLiteral("14.047"));
+        QTest::keyClick(box("txtTel"), Qt::Key_Escape);
+        question = openQuestion(hl);
+        QVERIFY(question);
+        QCOMPARE(question->text(), QStringLiteral("Save the changes to W1AW?"));
+        QCOMPARE(told.last().at(1).toString(), QStringLiteral("Save the changes to W1AW?"));
+        QCOMPARE(question->defaultButton(), question->button(QMessageBox::Save));
+        QTest::keyClick(question, Qt::Key_Escape);
+        QTRY_VERIFY(!openQuestion(hl));
+        QVERIFY(Forms::instance().isLoaded(LogBookWindow::Name));
+        QCOMPARE(boxes(), (QStringList {"", "", "14.047"}));
+
+        hl->close();
+        question = openQuestion(hl);
+        QVERIFY(question);
+        QTest::keyClick(question, Qt::Key_Return);
+        QTRY_VERIFY(!Forms::instance().isLoaded(LogBookWindow::Name));
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {{"W1AW", "-", "-", "14.047"}}));
+    }
+
+    void enterInTheAddBoxAdds()
+    {
+        QVERIFY(fixture::writeStore(path_, {K1abc}));
+        open();
+        typeInto("Text1", QStringLiteral("N0NEW"));
+        QTest::keyClick(box("Text1"), Qt::Key_Return);
+        QCOMPARE(fixture::readStore(path_), (QList<Record> {K1abc, {"N0NEW", "-", "-", "-"}}));
+        QCOMPARE(combo()->currentText(), QStringLiteral("N0NEW"));
+    }
+
+    void eachCaptionLabelsItsBoxAndKeepsClearOfIt_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("name") << "Label2" << "txtIcNo";
+        QTest::newRow("location") << "Label3" << "txtAddress";
+        QTest::newRow("frequency") << "Label4" << "txtTel";
+        QTest::newRow("new call sign") << "Label5" << "Text1";
+    }
+    void eachCaptionLabelsItsBoxAndKeepsClearOfIt()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, box);
+        LogBookWindow *hl = open();
+        auto *caption = hl->findChild<QLabel *>(label);
+        auto *field = hl->findChild<QLineEdit *>(box);
+        QCOMPARE(caption->buddy(), field);
+        if (!(caption->alignment() & Qt::AlignRight))
+            return; // short text from the left edge, well clear of the box
+        // Text set against the right edge ends before its box begins.
+        const int textEnd = caption->x() + caption->contentsRect().right();
+        QVERIFY2(textEnd < field->x(),
+            qPrintable(QStringLiteral("text ends at %1, box starts at %2").arg(textEnd).arg(field->x())));
+    }
+
+    void theFileIsInTheDescriptionNotTheName()
+    {
+        LogBookWindow *hl = open();
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(hl);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Log Book"));
+        QVERIFY2(window->text(QAccessible::Description).contains(QDir::toNativeSeparators(path_)),
+            qPrintable(window->text(QAccessible::Description)));
     }
 
     void clickIntoTheAddBoxEmptiesIt()
@@ -503,8 +689,10 @@ private slots:
         click("cmdNew");
         typeInto("txtTel", QStringLiteral("7.1"));
         click("cmdSave");
+        env_->host().operatorSays = true;
         click("cmdDelete");
-        QCOMPARE(env_->host().calls.size(), 3);
+        QCOMPARE(env_->host().calls.size(), 4);
+        QCOMPARE(env_->host().calls.takeAt(2), QStringLiteral("ask"));
         for (const QString &call : std::as_const(env_->host().calls))
             QVERIFY2(call.startsWith(QStringLiteral("message Error|"))
                     && call.contains(QStringLiteral("read-only")),
@@ -560,6 +748,18 @@ private:
         for (char &byte : bytes)
             byte = static_cast<char>(generator.bounded(256));
         return bytes;
+    }
+    // The question box open over the window, if any.
+    static QMessageBox *openQuestion(QWidget *window)
+    {
+        QMessageBox *box = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QMessageBox *candidate : window->findChildren<QMessageBox *>())
+                if (candidate->isVisible())
+                    box = candidate;
+            return box != nullptr;
+        }, 200);
+        return box;
     }
     // Opens the log book as the operator does, with the main window's Log Book button.
     LogBookWindow *open()

@@ -41,13 +41,13 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("address");
         QTest::newRow("call sign") << "N0CALL"
-                                   << "http://www.qrz.com/detail/N0CALL";
+                                   << "https://www.qrz.com/detail/N0CALL";
         QTest::newRow("small letters") << "k5abc"
-                                       << "http://www.qrz.com/detail/k5abc";
+                                       << "https://www.qrz.com/detail/k5abc";
         QTest::newRow("portable") << "K5ABC/M"
-                                  << "http://www.qrz.com/detail/K5ABC/M";
-        QTest::newRow("only spaces count as filled") << "  "
-                                                     << "http://www.qrz.com/detail/%20%20";
+                                  << "https://www.qrz.com/detail/K5ABC%2FM";
+        QTest::newRow("spaces kept as typed") << " K5 ABC "
+                                              << "https://www.qrz.com/detail/%20K5%20ABC%20";
     }
     void searchMinimisesThenOpensTheLookupPage()
     {
@@ -60,9 +60,16 @@ private slots:
         QCOMPARE(box()->text(), typed);
     }
 
+    void emptyBoxAsksForACallSignAndOpensNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("empty") << "";
+        QTest::newRow("only spaces") << "   ";
+    }
     void emptyBoxAsksForACallSignAndOpensNothing()
     {
-        box()->clear();
+        QFETCH(QString, typed);
+        box()->setText(typed);
         QTest::mouseClick(search(), Qt::LeftButton);
         QCOMPARE(calls(),
             QStringList(QStringLiteral("message |You must enter a call sign...\r\nPress OK to continue.")));
@@ -88,7 +95,7 @@ private slots:
         QTest::keyClick(box(), Qt::Key(key), modifiers);
         QCOMPARE(calls(),
             QStringList(
-                {QStringLiteral("minimise"), QStringLiteral("open http://www.qrz.com/detail/w5xyz")}));
+                {QStringLiteral("minimise"), QStringLiteral("open https://www.qrz.com/detail/w5xyz")}));
     }
 
     void otherKeysOnlyType()
@@ -114,12 +121,12 @@ private slots:
         QTest::mouseClick(engine(), Qt::LeftButton);
         QCOMPARE(engine()->text(), QStringLiteral("HamCall"));
         QTest::mouseClick(search(), Qt::LeftButton);
-        QCOMPARE(calls().last(), QStringLiteral("open http://hamcall.net/cgi-bin/do_hamcall?entry=N0CALL"));
+        QCOMPARE(calls().last(), QStringLiteral("open https://hamcall.net/cgi-bin/do_hamcall?entry=N0CALL"));
 
         QTest::mouseClick(engine(), Qt::LeftButton);
         QCOMPARE(engine()->text(), QStringLiteral("QRZ"));
         QTest::mouseClick(search(), Qt::LeftButton);
-        QCOMPARE(calls().last(), QStringLiteral("open http://www.qrz.com/detail/N0CALL"));
+        QCOMPARE(calls().last(), QStringLiteral("open https://www.qrz.com/detail/N0CALL"));
     }
 };
 

@@ -17,20 +17,20 @@ private slots:
         QTest::addColumn<QString>("address");
 
         // clang-format off
-        QTest::newRow("qrz") << "QRZ" << "N0CALL" << "http://www.qrz.com/detail/N0CALL";
-        QTest::newRow("qrz small letters") << "QRZ" << "k5abc" << "http://www.qrz.com/detail/k5abc";
-        QTest::newRow("qrz portable") << "QRZ" << "W5XYZ/P" << "http://www.qrz.com/detail/W5XYZ/P";
-        QTest::newRow("hamcall") << "HamCall" << "N0CALL" << "http://hamcall.net/cgi-bin/do_hamcall?entry=N0CALL";
-        QTest::newRow("hamcall small letters, prefix") << "HamCall" << "ve3/w5xyz" << "http://hamcall.net/cgi-bin/do_hamcall?entry=ve3/w5xyz";
+        QTest::newRow("qrz") << "QRZ" << "N0CALL" << "https://www.qrz.com/detail/N0CALL";
+        QTest::newRow("qrz small letters") << "QRZ" << "k5abc" << "https://www.qrz.com/detail/k5abc";
+        QTest::newRow("qrz portable") << "QRZ" << "W5XYZ/P" << "https://www.qrz.com/detail/W5XYZ%2FP";
+        QTest::newRow("hamcall") << "HamCall" << "N0CALL" << "https://hamcall.net/cgi-bin/do_hamcall?entry=N0CALL";
+        QTest::newRow("hamcall small letters, prefix") << "HamCall" << "ve3/w5xyz" << "https://hamcall.net/cgi-bin/do_hamcall?entry=ve3%2Fw5xyz";
         QTest::newRow("ulsq still understood") << "ULSQ" << "N0CALL" << "http://www.wm7d.net/perl/ulsquery1.pl?callsign=N0CALL";
-        QTest::newRow("only spaces") << "QRZ" << "   " << "http://www.qrz.com/detail/%20%20%20";
-        QTest::newRow("spaces inside") << "HamCall" << " K5A B" << "http://hamcall.net/cgi-bin/do_hamcall?entry=%20K5A%20B";
-        QTest::newRow("query and fragment in a path") << "QRZ" << "W1AW?x=1#top" << "http://www.qrz.com/detail/W1AW%3Fx%3D1%23top";
-        QTest::newRow("second query key") << "HamCall" << "W1AW&entry=K1ABC" << "http://hamcall.net/cgi-bin/do_hamcall?entry=W1AW%26entry%3DK1ABC";
-        QTest::newRow("percent sign") << "QRZ" << "100%41" << "http://www.qrz.com/detail/100%2541";
-        QTest::newRow("plus sign") << "HamCall" << "K5+1" << "http://hamcall.net/cgi-bin/do_hamcall?entry=K5%2B1";
-        QTest::newRow("non-ascii") << "QRZ" << QStringLiteral("DL1\u00C4B") << "http://www.qrz.com/detail/DL1%C3%84B";
-        QTest::newRow("empty call sign") << "QRZ" << "" << "http://www.qrz.com/detail/";
+        QTest::newRow("only spaces") << "QRZ" << "   " << "https://www.qrz.com/detail/%20%20%20";
+        QTest::newRow("spaces inside") << "HamCall" << " K5A B" << "https://hamcall.net/cgi-bin/do_hamcall?entry=%20K5A%20B";
+        QTest::newRow("query and fragment in a path") << "QRZ" << "W1AW?x=1#top" << "https://www.qrz.com/detail/W1AW%3Fx%3D1%23top";
+        QTest::newRow("second query key") << "HamCall" << "W1AW&entry=K1ABC" << "https://hamcall.net/cgi-bin/do_hamcall?entry=W1AW%26entry%3DK1ABC";
+        QTest::newRow("percent sign") << "QRZ" << "100%41" << "https://www.qrz.com/detail/100%2541";
+        QTest::newRow("plus sign") << "HamCall" << "K5+1" << "https://hamcall.net/cgi-bin/do_hamcall?entry=K5%2B1";
+        QTest::newRow("non-ascii") << "QRZ" << QStringLiteral("DL1\u00C4B") << "https://www.qrz.com/detail/DL1%C3%84B";
+        QTest::newRow("empty call sign") << "QRZ" << "" << "https://www.qrz.com/detail/";
         QTest::newRow("caption case matters") << "qrz" << "N0CALL" << "";
         QTest::newRow("unknown caption") << "Google" << "N0CALL" << "";
         QTest::newRow("empty caption") << "" << "N0CALL" << "";
@@ -61,6 +61,8 @@ private slots:
         QVERIFY2(qrz.isValid(), qPrintable(qrz.errorString()));
         QCOMPARE(qrz.host(), QStringLiteral("www.qrz.com"));
         QCOMPARE(qrz.path(QUrl::FullyDecoded), QStringLiteral("/detail/") + callSign);
+        // One segment after "/detail/", whatever slashes the call sign holds.
+        QCOMPARE(qrz.path(QUrl::FullyEncoded).count(QLatin1Char('/')), 2);
         QVERIFY(!qrz.hasQuery());
         QVERIFY(!qrz.hasFragment());
 

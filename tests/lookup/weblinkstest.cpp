@@ -68,6 +68,45 @@ private slots:
         QVERIFY(main_->isMinimized());
     }
 
+    // Nothing takes the address: the window comes back with the focus on the control that acted,
+    // and says so.
+    void withoutABrowserTheWindowComesBackAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("link") << "Label2" << "http://hamcall.net/dxspots" << "web browser";
+        QTest::newRow("e-mail") << "Label7" << QStringLiteral("mailto:") + lookup::emailAddress() << "e-mail program";
+        QTest::newRow("search") << "Command3" << "https://www.qrz.com/detail/N0CALL" << "web browser";
+    }
+    void withoutABrowserTheWindowComesBackAndSaysSo()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, address);
+        QFETCH(QString, program);
+        env_->host().addressesOpen = false;
+        auto *acting = main_->findChild<QWidget *>(control);
+        QTest::mouseClick(acting, Qt::LeftButton);
+        QCOMPARE(calls().mid(0, 3),
+            QStringList({QStringLiteral("minimise"), QStringLiteral("open ") + address, QStringLiteral("restore")}));
+        QCOMPARE(calls().size(), 4);
+        QVERIFY2(calls().at(3).startsWith(QStringLiteral("message |Nothing on this computer could open ") + address)
+                && calls().at(3).contains(program),
+            qPrintable(calls().at(3)));
+        QVERIFY(!main_->isMinimized());
+        QCOMPARE(main_->focusWidget(), acting);
+    }
+
+    void windowComesBackWhenTheGridUtilityEnds()
+    {
+        QTest::mouseClick(main_->findChild<QPushButton *>(QStringLiteral("Command10")), Qt::LeftButton);
+        QVERIFY(main_->isMinimized());
+        QVERIFY(env_->host().endProgram());
+        QVERIFY(!main_->isMinimized());
+        QCOMPARE(calls().last(), QStringLiteral("restore"));
+        QCOMPARE(main_->focusWidget(), main_->findChild<QPushButton *>(QStringLiteral("Command10")));
+    }
+
     void linkCaptionsShowTheAddressesTheyOpen()
     {
         QCOMPARE(main_->findChild<ClickableLabel *>(QStringLiteral("Label8"))->text(),
@@ -102,8 +141,8 @@ private slots:
         QCOMPARE(calls(), QStringList({QStringLiteral("start ") + expected, QStringLiteral("minimise")}));
         QVERIFY(QFileInfo(expected).isAbsolute());
         QVERIFY(main_->isMinimized());
-        // No control keeps the focus: the window holds it.
-        QCOMPARE(main_->focusWidget(), main_);
+        // The button that acted keeps the focus.
+        QCOMPARE(main_->focusWidget(), main_->findChild<QPushButton *>(QStringLiteral("Command10")));
     }
 };
 

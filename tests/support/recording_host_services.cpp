@@ -2,14 +2,28 @@
 
 #include <utility>
 
-void RecordingHostServices::openAddress(const QString &address)
+void RecordingHostServices::openAddress(const QString &address, QObject *receiver, std::function<void()> failed)
 {
     calls << QStringLiteral("open ") + address;
+    if (!addressesOpen && receiver && failed)
+        failed();
 }
 
-void RecordingHostServices::startProgram(const QString &path)
+void RecordingHostServices::startProgram(const QString &path, QObject *receiver, std::function<void()> ended)
 {
     calls << QStringLiteral("start ") + path;
+    programReceiver_ = receiver;
+    programEnded_ = std::move(ended);
+}
+
+bool RecordingHostServices::endProgram()
+{
+    if (!programEnded_)
+        return false;
+    const auto ended = std::exchange(programEnded_, nullptr);
+    if (programReceiver_)
+        ended();
+    return true;
 }
 
 void RecordingHostServices::messageBox(const QString &text, const QString &title, MessageIcon icon)
@@ -98,5 +112,28 @@ bool RecordingHostServices::answerOperator(bool yes)
     const auto answer = std::exchange(waitingAnswer_, nullptr);
     if (questionReceiver_)
         answer(yes);
+    return true;
+}
+
+void RecordingHostServices::askToSave(
+    const QString &question, QObject *receiver, std::function<void(SaveAnswer)> answer)
+{
+    calls << QStringLiteral("ask");
+    questions << question;
+    if (saveAnswer) {
+        answer(*saveAnswer);
+        return;
+    }
+    questionReceiver_ = receiver;
+    waitingSaveAnswer_ = std::move(answer);
+}
+
+bool RecordingHostServices::answerSaveQuestion(SaveAnswer choice)
+{
+    if (!waitingSaveAnswer_)
+        return false;
+    const auto answer = std::exchange(waitingSaveAnswer_, nullptr);
+    if (questionReceiver_)
+        answer(choice);
     return true;
 }

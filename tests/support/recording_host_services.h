@@ -20,8 +20,11 @@ public:
     {
     }
 
-    void openAddress(const QString &address) override;
-    void startProgram(const QString &path) override;
+    // An address opens unless addressesOpen is false; then `failed` runs at once.
+    void openAddress(const QString &address, QObject *receiver = nullptr, std::function<void()> failed = {}) override;
+    // The program "runs" until endProgram().
+    void startProgram(const QString &path, QObject *receiver = nullptr, std::function<void()> ended = {}) override;
+    bool endProgram();
     void messageBox(const QString &text, const QString &title, MessageIcon icon) override;
     [[nodiscard]] QString applicationFolder() const override { return folder_; }
     void setMainWindowState(MainWindowState state) override;
@@ -31,6 +34,10 @@ public:
     // waits for answerOperator().
     void askOperator(const QString &question, QObject *receiver, std::function<void(bool)> answer) override;
     bool answerOperator(bool yes);
+    // Writes the question down as askOperator does and answers saveAnswer, or, when that is empty,
+    // waits for answerSaveQuestion().
+    void askToSave(const QString &question, QObject *receiver, std::function<void(SaveAnswer)> answer) override;
+    bool answerSaveQuestion(SaveAnswer choice);
     // True while a question waits for its answer and whoever asked it still listens.
     [[nodiscard]] bool questionOpen() const { return waitingAnswer_ && questionReceiver_; }
 
@@ -44,6 +51,8 @@ public:
     QString clockRefusal = QStringLiteral("not permitted");
     bool deferClockAnswers = false;
     std::optional<bool> operatorSays = false;
+    bool addressesOpen = true;
+    std::optional<SaveAnswer> saveAnswer = SaveAnswer::Cancel;
     QStringList questions;
     MessageIcon lastIcon = MessageIcon::None;
     // What a minimise or restore does besides being written down: nothing in widget-free tests; the
@@ -59,4 +68,7 @@ private:
     ClockChange waitingChange_;
     QPointer<QObject> questionReceiver_;
     std::function<void(bool)> waitingAnswer_;
+    std::function<void(SaveAnswer)> waitingSaveAnswer_;
+    QPointer<QObject> programReceiver_;
+    std::function<void()> programEnded_;
 };
