@@ -133,7 +133,7 @@ def focus_events():
 
 
 def rfc868_server():
-    """A Time-protocol server on 127.0.0.1: four bytes of the present time, then it closes."""
+    """A Time-protocol server on 127.0.0.1 whose reply is too short to be a time, then it closes."""
     import socket
     import struct
     import threading
@@ -147,7 +147,8 @@ def rfc868_server():
                 connection, _ = server.accept()
             except OSError:
                 return
-            connection.sendall(struct.pack(">I", int(time.time()) + 2208988800))
+            # Three bytes, never a time: the program must not set the clock (as root it could).
+            connection.sendall(struct.pack(">I", int(time.time()) + 2208988800)[:3])
             connection.close()
 
     threading.Thread(target=serve, daemon=True).start()
