@@ -188,7 +188,10 @@ def main():
 
         registry = pyatspi.Registry
         registry.registerEventListener(record, *EVENTS)
-        sparvane = subprocess.Popen([program], env=program_env, cwd=os.path.dirname(program))
+        # As root, the program could set this machine's clock from a sync of the walk: it runs
+        # without the right to set the clock.
+        unprivileged = ["setpriv", "--bounding-set=-sys_time", "--inh-caps=-sys_time"] if os.geteuid() == 0 else []
+        sparvane = subprocess.Popen(unprivileged + [program], env=program_env, cwd=os.path.dirname(program))
 
         def application():
             desktop = registry.getDesktop(0)
