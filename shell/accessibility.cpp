@@ -400,7 +400,9 @@ void announce(QWidget *window, const QString &text)
 {
     QWidget *top = window->window();
     // Only the window the operator works in speaks: anything else would cut into what they do there.
-    if (!top->isActiveWindow())
+    // A question the program has just put up is where the operator's work goes next, even before
+    // the window system has made it active.
+    if (!top->isActiveWindow() && top->windowModality() == Qt::NonModal)
         return;
     // A notification of its own for each text: a screen reader reads the name when it gets to the
     // event, and two texts told at once must not both read as the second. Nothing to draw: it has

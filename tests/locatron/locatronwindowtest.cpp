@@ -147,6 +147,7 @@ private slots:
         QCOMPARE(homeEdit->accessibleDescription(), control<QLabel>(window_.get(), "homeInfoLabel")->text());
         QSignalSpy spy(&accessibility::Announcements::instance(), &accessibility::Announcements::told);
         window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         targetEdit->setFocus();
         QTest::keyClick(targetEdit, Qt::Key_Return);
         QCOMPARE(spy.size(), 1);
