@@ -1,0 +1,74 @@
+#include "live_listener.h"
+
+#include <QPointer>
+
+LiveListener::LiveListener(QObject *parent)
+    : QObject(parent)
+    , capture_(new PulseCapture(this))
+{
+    qRegisterMetaType<SlotHearing>();
+    capture_->setBlockHandler([this](const AudioBlock &block) { take(block); });
+    connect(capture_, &PulseCapture::sourceFound, this, &LiveListener::sourceFound);
+    connect(capture_, &PulseCapture::sourceLost, this, &LiveListener::sourceLost);
+}
+
+LiveListener::~LiveListener()
+{
+    // The capture's thread calls take(): it must be stopped before the members it uses go.
+    capture_->stop();
+}
+
+void LiveListener::start(const QString &source, const BeaconListener::Settings &settings)
+{
+    setSettings(settings);
+    listening_ = true;
+    capture_->start(source);
+}
+
+void LiveListener::stop()
+{
+    listening_ = false;
+    capture_->stop();
+    const std::lock_guard lock(mutex_);
+    listener_.reset();
+}
+
+void LiveListener::setSettings(const BeaconListener::Settings &settings)
+{
+    const std::lock_guard lock(mutex_);
+    if (settings.band == settings_.band && settings.pitchHz == settings_.pitchHz && settings.reverse == settings_.reverse)
+        return;
+    settings_ = settings;
+    changed_ = true;
+}
+
+BeaconListener::Settings LiveListener::settings() const
+{
+    const std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+void LiveListener::take(const AudioBlock &block)
+{
+    std::vector<SlotHearing> heard;
+    {
+        const std::lock_guard lock(mutex_);
+        if (changed_ || !listener_) {
+            listener_ = std::make_unique<BeaconListener>(settings_);
+            changed_ = false;
+        }
+        heard = listener_->push(block);
+    }
+    if (heard.empty())
+        return;
+    QPointer<LiveListener> to(this);
+    QMetaObject::invokeMethod(
+        this,
+        [to, heard] {
+            if (!to)
+                return;
+            for (const SlotHearing &slot : heard)
+                emit to->slotHeard(slot);
+        },
+        Qt::QueuedConnection);
+}
