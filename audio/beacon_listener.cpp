@@ -8,6 +8,9 @@ namespace {
 
 constexpr qint64 SlotUs = qint64 {SlotSeconds} * 1'000'000;
 constexpr qint64 GapToleranceUs = 20'000; // a block this far from where the last one ended starts afresh
+// The stamps of a live stream follow the sound server's reported latency and may wander slowly away
+// from the count of samples; this far, and the stream starts afresh on the stamps.
+constexpr qint64 DriftToleranceUs = 60'000;
 
 } // namespace
 
@@ -46,9 +49,10 @@ std::vector<SlotHearing> BeaconListener::push(const AudioBlock &block)
     std::vector<SlotHearing> heard;
     if (block.samples.empty() || block.sampleRate < MinSampleRate || block.sampleRate > MaxSampleRate)
         return heard;
-    if (!converter_ || block.sampleRate != sampleRate_
-        || std::llabs(block.startUs - sampleTimeUs(originUs_, inputCount_, sampleRate_)) > GapToleranceUs)
+    if (!converter_ || block.sampleRate != sampleRate_ || std::llabs(block.startUs - lastEndUs_) > GapToleranceUs
+        || std::llabs(block.startUs - sampleTimeUs(originUs_, inputCount_, sampleRate_)) > DriftToleranceUs)
         restart(block);
+    lastEndUs_ = sampleTimeUs(block.startUs, qint64(block.samples.size()), block.sampleRate);
     converter_->push(block.samples.data(), block.samples.size(), baseband_);
     inputCount_ += static_cast<long long>(block.samples.size());
 

@@ -37,7 +37,8 @@ public:
     explicit BeaconListener(const Settings &settings, const AnalysisLimits &limits = {});
 
     // The slots this block completed, in time order. A block that does not follow on from the last
-    // one in time (a gap, a jump of the clock, another sample rate) starts the stream afresh.
+    // one in time (a gap, a jump of the clock, another sample rate), or whose stamp has wandered too
+    // far from the count of samples since the stream started, starts the stream afresh.
     [[nodiscard]] std::vector<SlotHearing> push(const AudioBlock &block);
 
     [[nodiscard]] const Settings &settings() const { return settings_; }
@@ -51,6 +52,7 @@ private:
     std::unique_ptr<BasebandConverter> converter_;
     int sampleRate_ = 0;
     qint64 originUs_ = 0; // the time of the stream's first input sample
+    qint64 lastEndUs_ = 0; // where the last block ended, by its own stamp
     long long inputCount_ = 0;
     std::vector<std::complex<float>> baseband_;
     long long basebandStart_ = 0; // the output number of baseband_[0]

@@ -25,8 +25,8 @@ constexpr int FragmentMs = 50; // how much audio the server sends at a time
 // the server changed its latency, or the clock was set. Smaller differences (the jitter of the
 // reading, the sound card's clock against the system's) are followed slowly, so the stamps run on
 // evenly.
-constexpr double RestampUs = 15'000;
-constexpr double StampFollowing = 1.0 / 16;
+constexpr double RestampUs = 50'000;
+constexpr double StampFollowing = 1.0 / 32;
 
 qint64 systemClockUs()
 {

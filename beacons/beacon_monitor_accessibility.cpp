@@ -8,6 +8,7 @@
 #include "clickable_label.h"
 #include "control_builders.h"
 #include "design_fonts.h"
+#include "monitor_hearing.h"
 #include "monitor_rig.h"
 #include "propagation_map.h"
 #include "sync_log.h"
@@ -57,15 +58,21 @@ void BeaconMonitor::describeControls()
     }
     setClosesOnEscape(true);
 
-    // Reading order: the sync button, the rig's follow list and settings, and the link at the top
-    // right, then the bands from left to right.
-    QList<QWidget *> tabOrder {Command3};
-    tabOrder << rig_->controlsInTabOrder() << Label9;
+    // Reading order: the sync button; "Listen", the rig's follow list and settings on one row; the
+    // link; the audio settings and the propagation window; then the bands from left to right.
+    const QList<QWidget *> hearing = hearing_->controlsInTabOrder();
+    QList<QWidget *> tabOrder {Command3, hearing.first()};
+    tabOrder << rig_->controlsInTabOrder() << Label9 << hearing.mid(1);
     for (QPushButton *button : std::as_const(bandButtons_))
         tabOrder << button;
     tabOrder << announceCheck;
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+}
+
+bool BeaconMonitor::announcesOnAir() const
+{
+    return announceCheck->isChecked();
 }
 
 void BeaconMonitor::showChosenBand(int index)

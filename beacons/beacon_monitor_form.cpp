@@ -8,6 +8,7 @@
 #include "data_places.h"
 #include "design_fonts.h"
 #include "lookup_address.h"
+#include "monitor_hearing.h"
 #include "monitor_rig.h"
 #include "picture_loading.h"
 #include "propagation_map.h"
@@ -30,7 +31,9 @@
 namespace {
 
 constexpr int ClientWidth = 8190; // twips
-constexpr int ClientHeight = 5775; // twips
+// The design's 5775 twips and two lines under the band buttons: the beacons on the air on every
+// band, and what was heard of the last slot.
+constexpr int ClientHeight = 6330; // twips
 // Ticks fall just after each half second: the schedule check first (after the main window's clock
 // tick, so the UTC copy is fresh), then the marking, so a beacon is marked a few milliseconds
 // after its slot starts.
@@ -82,6 +85,7 @@ BeaconMonitor::BeaconMonitor()
     buildHiddenControls();
     rig_ = new MonitorRig(this);
     connect(rig_, &MonitorRig::bandShown, this, &BeaconMonitor::showBand);
+    hearing_ = new MonitorHearing(this, rig_);
     describeControls();
 
     Timer1 = new WallClockTimer(500, ScheduleCheckLagMs, this);
@@ -183,9 +187,12 @@ void BeaconMonitor::buildBandArea()
 
 void BeaconMonitor::buildHiddenControls()
 {
-    // The check boxes and the focus sink lie below the client area, where nobody sees them.
-    const QRect checkPlaces[BandCount] = {twipsRect(630, 6210, 1005, 240), twipsRect(2430, 6165, 1005, 240),
-        twipsRect(4005, 6135, 1005, 240), twipsRect(5625, 6135, 1005, 240), twipsRect(7020, 6120, 1005, 240)};
+    // The check boxes and the focus sink lie below the client area, where nobody sees them: the
+    // design's places, moved down by the strip under the map.
+    constexpr int Below = ClientHeight - 5775;
+    const QRect checkPlaces[BandCount] = {twipsRect(630, 6210 + Below, 1005, 240),
+        twipsRect(2430, 6165 + Below, 1005, 240), twipsRect(4005, 6135 + Below, 1005, 240),
+        twipsRect(5625, 6135 + Below, 1005, 240), twipsRect(7020, 6120 + Below, 1005, 240)};
     const char *checkNames[BandCount] = {"Check1", "Check2", "Check3", "Check4", "Check5"};
     QCheckBox **checks[BandCount] = {&Check1, &Check2, &Check3, &Check4, &Check5};
     for (int b = 0; b < BandCount; ++b) {
@@ -201,7 +208,7 @@ void BeaconMonitor::buildHiddenControls()
     Label3->hide();
     List1 = placeChild<QListWidget>(this, "List1", twipsRect(3990, 450, 660, 255));
     List1->hide();
-    Command1 = placeChild<QPushButton>(this, "Command1", twipsRect(1605, 6075, 750, 195));
+    Command1 = placeChild<QPushButton>(this, "Command1", twipsRect(1605, 6075 + Below, 750, 195));
     Command1->setText(QStringLiteral("Command1"));
     Command1->setAutoDefault(false);
 }
@@ -223,6 +230,7 @@ void BeaconMonitor::Form_QueryUnload()
     // that is going.
     Timer3->stop();
     tracker_->cancelHold();
+    hearing_->monitorClosing();
     rig_->monitorClosing();
     host().setMainWindowState(HostServices::MainWindowState::Normal);
 }
@@ -381,6 +389,7 @@ void BeaconMonitor::showBand(int index)
     for (qsizetype b = 0; b < bandChecks_.size(); ++b)
         bandChecks_.at(b)->setChecked(b == index);
     List1->clear();
+    hearing_->bandShown(index);
 
     if (!tracker_->chooseBand(index, readOnlyDataFile(band.fileName))) {
         // Without its schedule the band cannot be followed: say which file is missing and carry on.

@@ -9,6 +9,7 @@
 
 struct Beacon;
 class ClickableLabel;
+class MonitorHearing;
 class MonitorRig;
 class QCheckBox;
 class QLabel;
@@ -39,6 +40,10 @@ public:
     [[nodiscard]] const QList<QLabel *> &beaconLabels() const { return beaconLabels_; }
     // The rig that follows the band chosen, with its own controls on the window.
     [[nodiscard]] MonitorRig *rig() const { return rig_; }
+    // The listening to the beacons, with its own controls on the window.
+    [[nodiscard]] MonitorHearing *hearing() const { return hearing_; }
+    // Whether the operator wants each slot told to a screen reader.
+    [[nodiscard]] bool announcesOnAir() const;
     // How long a successful synchronisation stays on show (3 s; tests shorten it).
     void setSyncHoldSeconds(double seconds) { syncHoldSeconds_ = seconds; }
 
@@ -122,6 +127,7 @@ private:
 
     BeaconTracker *tracker_ = nullptr;
     MonitorRig *rig_ = nullptr;
+    MonitorHearing *hearing_ = nullptr;
     PropagationMap *propagationMap_ = nullptr;
     const ClockFormat clockFormat_;
     QList<QPushButton *> bandButtons_;

@@ -226,7 +226,15 @@ void MonitorRig::tuneTo(int band)
         showStatus(QString());
         return;
     }
-    rig_->tune(bandFrequencyHz(band), RigMode::Cw);
+    rig_->tune(bandFrequencyHz(band), RigMode::Cw, passbandHz_);
+}
+
+void MonitorRig::setPassband(int hz)
+{
+    if (std::exchange(passbandHz_, hz) == hz)
+        return;
+    if (band_ >= 0 && rig_->settings().enabled)
+        tuneTo(band_);
 }
 
 void MonitorRig::showTuned(const RigReading &)

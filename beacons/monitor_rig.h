@@ -36,6 +36,9 @@ public:
     void monitorClosing();
     // Opens the rig settings, without waiting for them to close.
     void openSettings();
+    // The CW filter width the rig is tuned with from now on, in Hz; 0 leaves the rig's own. The rig
+    // is tuned again at once when it is on.
+    void setPassband(int hz);
 
     [[nodiscard]] RigControl *rig() const { return rig_; }
     // The controls the operator reaches with Tab: the follow list, then the settings button.
@@ -76,6 +79,7 @@ private:
     int chosenBand_ = -1; // the band the operator chose last
     int shownBand_ = -1; // the band the monitor shows
     int followed_ = -1;
+    int passbandHz_ = 0;
     bool closing_ = false;
     QString toldStatus_; // the rig's line as last told
     bool browsing_ = false; // the follow list's choice moves by key, closed: nothing is followed

@@ -138,17 +138,7 @@ void RigSettingsDialog::accept()
     const RigSettingsProblem problem = checkRigSettings(chosen);
     problemLabel->setBuddy(nullptr);
     if (problem != RigSettingsProblem::None) {
-        const QString text = wording(problem);
-        problemLabel->setText(text);
-        problemLabel->show();
-        // The message labels the field in error, so that the field says it whenever it is read. The
-        // focus goes there; a field that has it already hears the message once, told.
-        QWidget *field = fieldOf(problem);
-        problemLabel->setBuddy(field);
-        if (field && !field->hasFocus())
-            field->setFocus(Qt::OtherFocusReason);
-        else
-            accessibility::announce(this, text);
+        accessibility::showFieldProblem(problemLabel, fieldOf(problem), wording(problem));
         return;
     }
     saveRigSettings(chosen);

@@ -72,6 +72,8 @@ public:
 
     SqliteStatement &bind(int index, QStringView text);
     SqliteStatement &bind(int index, qint64 value);
+    SqliteStatement &bindReal(int index, double value);
+    SqliteStatement &bindNull(int index);
     // Moves to the next row; false once there are no more rows.
     bool step();
     // Runs a statement that returns no rows.
@@ -81,6 +83,8 @@ public:
     // A column of the current row as text; NULL reads as an empty text.
     [[nodiscard]] QString text(int column) const;
     [[nodiscard]] qint64 integer(int column) const;
+    [[nodiscard]] double real(int column) const;
+    [[nodiscard]] bool isNull(int column) const;
 
 private:
     SqliteDatabase &db_;

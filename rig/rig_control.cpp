@@ -60,12 +60,13 @@ void RigControl::setTimeout(int ms)
     QMetaObject::invokeMethod(worker, [worker, ms] { worker->setTimeout(ms); });
 }
 
-void RigControl::tune(qint64 frequencyHz, RigMode mode)
+void RigControl::tune(qint64 frequencyHz, RigMode mode, int passbandHz)
 {
     RigRequest tune;
     tune.kind = RigRequest::Kind::Tune;
     tune.frequencyHz = frequencyHz;
     tune.mode = mode;
+    tune.passbandHz = passbandHz;
     request(tune);
 }
 

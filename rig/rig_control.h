@@ -47,6 +47,7 @@ struct RigRequest
     RigSettings settings; // Configure
     qint64 frequencyHz = 0; // Tune
     RigMode mode = RigMode::Cw; // Tune
+    int passbandHz = 0; // Tune: the filter width set with the mode; 0 leaves the rig's own
 };
 
 // What came of a request.
@@ -81,8 +82,9 @@ public:
     [[nodiscard]] int timeout() const { return timeoutMs_; }
 
     // Tunes the rig, then reads the frequency and mode back: tuned() or failed(). A tune that waits
-    // behind a request under way is replaced by a newer one.
-    void tune(qint64 frequencyHz, RigMode mode);
+    // behind a request under way is replaced by a newer one. A passband above 0 sets the filter width
+    // with the mode; the restore gives back the width the rig had.
+    void tune(qint64 frequencyHz, RigMode mode, int passbandHz = 0);
     // Reads the frequency, the mode and whether the rig transmits: readingTaken() or failed().
     void readBack();
     // Gives the rig back the frequency and mode it had before the first tune since the last restore,

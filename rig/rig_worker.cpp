@@ -45,7 +45,7 @@ void RigWorker::run(const RigRequest &request)
         outcome.ok = true;
         break;
     case RigRequest::Kind::Tune:
-        outcome = tune(request.frequencyHz, request.mode);
+        outcome = tune(request.frequencyHz, request.mode, request.passbandHz);
         break;
     case RigRequest::Kind::Read:
         outcome = readBack();
@@ -135,7 +135,7 @@ bool RigWorker::read(RigReading &reading, RigOutcome &outcome, bool withPtt)
     return true;
 }
 
-RigOutcome RigWorker::tune(qint64 frequencyHz, RigMode mode)
+RigOutcome RigWorker::tune(qint64 frequencyHz, RigMode mode, int passbandHz)
 {
     RigOutcome outcome;
     if (!open(outcome))
@@ -154,8 +154,9 @@ RigOutcome RigWorker::tune(qint64 frequencyHz, RigMode mode)
         before_ = Before {frequency, oldMode, width};
     }
     // The mode first: some rigs move the frequency by the CW offset when the mode changes. The filter
-    // width stays as the operator set it.
-    int code = rig_set_mode(rig_, RIG_VFO_CURR, hamlibMode(mode), RIG_PASSBAND_NOCHANGE);
+    // width stays as the operator set it unless one is asked for (while listening to the beacons).
+    int code = rig_set_mode(rig_, RIG_VFO_CURR, hamlibMode(mode),
+        passbandHz > 0 ? static_cast<pbwidth_t>(passbandHz) : RIG_PASSBAND_NOCHANGE);
     if (code != RIG_OK) {
         failed(outcome, code);
         return outcome;

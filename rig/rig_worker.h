@@ -25,7 +25,7 @@ signals:
     void finished(const RigOutcome &outcome);
 
 private:
-    RigOutcome tune(qint64 frequencyHz, RigMode mode);
+    RigOutcome tune(qint64 frequencyHz, RigMode mode, int passbandHz);
     RigOutcome readBack();
     RigOutcome restore();
     bool open(RigOutcome &outcome);

@@ -396,6 +396,17 @@ void markAsDialog(QWidget *window)
     forgetInterface(window);
 }
 
+void showFieldProblem(QLabel *problemLabel, QWidget *field, const QString &text)
+{
+    problemLabel->setText(text);
+    problemLabel->show();
+    problemLabel->setBuddy(field);
+    if (field && !field->hasFocus())
+        field->setFocus(Qt::OtherFocusReason);
+    else
+        announce(problemLabel, text);
+}
+
 void announce(QWidget *window, const QString &text)
 {
     QWidget *top = window->window();

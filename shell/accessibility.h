@@ -5,6 +5,7 @@
 #include <QString>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -48,6 +49,10 @@ void parkFocus(QWidget *window);
 // nothing draws, takes the text as its name and is shown afresh. Only the active window speaks;
 // a window the operator is not working in says nothing. Callers decide how often.
 void announce(QWidget *window, const QString &text);
+// Shows why a dialog's field cannot be used: the message labels the field, so that the field says it
+// whenever it is read, and the focus goes there; a field that has it already hears the message once,
+// told.
+void showFieldProblem(QLabel *problemLabel, QWidget *field, const QString &text);
 // The last text told in the window, empty if none.
 [[nodiscard]] QString lastAnnouncement(const QWidget *window);
 

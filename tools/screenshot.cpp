@@ -1,6 +1,8 @@
 // Writes a PNG of each window as the program draws it, for comparing with the layout.
 // Run: QT_QPA_PLATFORM=offscreen screenshot <output folder>
+#include "audio_settings_dialog.h"
 #include "auxiliary_windows.h"
+#include "beacon_table.h"
 #include "beacon_monitor_form.h"
 #include "clickable_label.h"
 #include "clock_health.h"
@@ -8,11 +10,15 @@
 #include "design_fonts.h"
 #include "fixed_clock.h"
 #include "forms.h"
+#include "hearing_history.h"
+#include "live_listener.h"
 #include "locatron_window.h"
 #include "log_book.h"
 #include "main_window.h"
 #include "map_window.h"
+#include "monitor_hearing.h"
 #include "monitor_rig.h"
+#include "propagation_window.h"
 #include "recording_host_services.h"
 #include "rig_control.h"
 #include "rig_models.h"
@@ -25,6 +31,8 @@
 #include "window_controls.h"
 
 #include <QApplication>
+#include <cmath>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -90,6 +98,75 @@ bool saveRig(BeaconMonitor *monitor, const QDir &out, const QString &name)
     control<QLineEdit>(dialog, "portEdit")->setText(QStringLiteral("127.0.0.1"));
     dialog->accept();
     ok &= save(dialog, out, name + QStringLiteral("-rig-settings-refused"));
+    return ok;
+}
+
+// The monitor listening on 20 m with a slot just heard, its audio settings (and refused), and the
+// propagation window over a day of made-up history.
+bool saveHearing(const QDir &out)
+{
+    Forms &forms = Forms::instance();
+    const QDateTime moment(QDate(2026, 12, 21), QTime(21, 0, 17), Qt::UTC);
+    setWallClock(std::make_unique<FixedClock>(moment));
+    auto *monitor = qobject_cast<BeaconMonitor *>(forms.Load(BeaconMonitor::Name));
+    if (!monitor)
+        return false;
+    monitor->show();
+    control<QPushButton>(monitor, "Command2")->click();
+    control<QCheckBox>(monitor, "listenCheck")->setChecked(true);
+    // No sound server here: the slot is shown as if it had been heard.
+    monitor->hearing()->listener()->stop();
+    QCoreApplication::processEvents();
+    SlotHearing slot;
+    slot.slotStartUs = moment.toMSecsSinceEpoch() * 1000 - 7'000'000;
+    slot.band = 0;
+    slot.beacon = beaconAtSlot(0, 1);
+    slot.analysis.callVerified = true;
+    slot.analysis.delayMs = 42;
+    for (int dash = 0; dash < 4; ++dash) {
+        slot.analysis.dashes[static_cast<std::size_t>(dash)].heard = dash < 2;
+        slot.analysis.dashes[static_cast<std::size_t>(dash)].snrDb = 18 - 10 * dash;
+    }
+    monitor->hearing()->showHearing(slot);
+    bool ok = save(monitor, out, BeaconMonitor::Name + QStringLiteral("-listening"));
+
+    monitor->hearing()->openSettings();
+    auto *dialog = monitor->findChild<AudioSettingsDialog *>();
+    ok &= save(dialog, out, BeaconMonitor::Name + QStringLiteral("-audio-settings"));
+    control<QLineEdit>(dialog, "pitchEdit")->setText(QStringLiteral("7000"));
+    dialog->accept();
+    ok &= save(dialog, out, BeaconMonitor::Name + QStringLiteral("-audio-settings-refused"));
+    dialog->reject();
+
+    // A day on 20 m: 15 m open to the east in the morning, 20 m in the evening, fading in and out.
+    {
+        HearingHistory history(MonitorHearing::historyPath(), moment.toMSecsSinceEpoch());
+        const qint64 endMs = moment.toMSecsSinceEpoch();
+        for (qint64 at = endMs - 24LL * 3600'000; at < endMs; at += 10'000) {
+            const int slotOfHour = int((at / 10'000) % 360);
+            for (int band : {0, 2}) {
+                HeardSlot kept;
+                kept.slotStartMs = at - at % 10'000;
+                kept.band = band;
+                const int beacon = beaconAtSlot(band, slotOfHour);
+                kept.call = beacons().at(beacon).callSign;
+                const double hour = double((at / 1000) % 86400) / 3600;
+                const double opening = band == 0 ? std::cos((hour - 20) / 24 * 2 * M_PI) : std::cos((hour - 8) / 24 * 2 * M_PI);
+                const double snr = 35 * opening - 8 + (beacon % 5) * 3 - 6;
+                kept.heard = snr > -18;
+                kept.callVerified = kept.heard;
+                for (int dash = 0; dash < 4; ++dash)
+                    if (kept.heard && snr - 10 * dash > -18)
+                        kept.snrDb[static_cast<std::size_t>(dash)] = snr - 10 * dash;
+                history.record(kept);
+            }
+        }
+        history.flush();
+    }
+    monitor->hearing()->openPropagation();
+    ok &= save(monitor->hearing()->propagationWindow(), out, QStringLiteral("propagation"));
+    forms.reset();
+    setWallClock(nullptr);
     return ok;
 }
 
@@ -191,6 +268,7 @@ int main(int argc, char *argv[])
         ok &= save(monitor, out, BeaconMonitor::Name + QStringLiteral("-") + QLatin1String(label));
         forms.reset();
     }
+    ok &= saveHearing(out);
     // A home in New England lies under the 4U1UN label: its mark shows above it.
     QSettings(QStringLiteral("Sparvane"), QStringLiteral("Locatron"))
         .setValue(QStringLiteral("home"), QStringLiteral("FN31pr"));

@@ -404,7 +404,8 @@ void WindowAccessibilityTest::tabVisitsOnlyControlsOnScreenInReadingOrder()
         "cboName", "txtIcNo", "txtAddress", "txtTel", "Text1", "cmdNew", "cmdSave", "cmdDelete"};
     QCOMPARE(tabChain(open<LogBookWindow>(LogBookWindow::Name)), logBook);
     QCOMPARE(tabChain(open<BeaconMonitor>(BeaconMonitor::Name)),
-        (QStringList {"Command3", "followBox", "rigButton", "Label9", "Command2", "Command4", "Command5",
+        (QStringList {"Command3", "listenCheck", "followBox", "rigButton", "Label9", "audioButton",
+            "propagationButton", "Command2", "Command4", "Command5",
             "Command6", "Command7", "announceCheck"}));
     QCOMPARE(tabChain(Forms::instance().Load(formNames::Credits)), QStringList {"Command1"});
 }

@@ -160,7 +160,7 @@ void BeaconMonitorTest::opensInStartState()
     BeaconMonitor *monitor = open();
     QVERIFY(monitor);
     QCOMPARE(monitor->windowTitle(), QStringLiteral("NCDXF/IARU Beacon Transmission Monitor"));
-    QCOMPARE(monitor->size(), QSize(546, 385));
+    QCOMPARE(monitor->size(), QSize(546, 422));
     QVERIFY(!(monitor->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(monitor->isVisible());
     QCOMPARE(control<QLabel>(monitor, "Label2")->text(), QStringLiteral("Select Beacons to track below."));

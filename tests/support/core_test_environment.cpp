@@ -26,6 +26,15 @@ void CoreTestEnvironment::useSystemClock()
     setWallClock(nullptr);
 }
 
+ShiftedClock &CoreTestEnvironment::useShiftedClock()
+{
+    clock_ = nullptr;
+    auto clock = std::make_unique<ShiftedClock>();
+    ShiftedClock &shifted = *clock;
+    setWallClock(std::move(clock));
+    return shifted;
+}
+
 void CoreTestEnvironment::useNanosecondClock(const qint64 &nowNs)
 {
     clock_ = nullptr;

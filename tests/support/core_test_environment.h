@@ -24,6 +24,9 @@ public:
     // For a case that moves the clock by less than a millisecond: the clock reads `nowNs`, which the
     // case keeps and moves itself, instead of the fixed one.
     void useNanosecondClock(const qint64 &nowNs);
+    // For a case where real time passes at the time of day it chooses: the system's clock moved by
+    // an offset the case sets.
+    ShiftedClock &useShiftedClock();
     [[nodiscard]] QString folder() const { return dir_.path(); }
 
 private:

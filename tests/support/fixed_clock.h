@@ -2,6 +2,9 @@
 
 #include "wall_clock.h"
 
+#include <atomic>
+#include <chrono>
+
 // A clock that stands still until the test moves it: advance() lets time pass, set() changes the
 // time of day as a clock setter would, and only that moves it against the clock that never jumps.
 class FixedClock : public WallClock
@@ -42,4 +45,24 @@ public:
 
 private:
     const qint64 &nowNs_;
+};
+
+// The system's clock moved by an offset the test sets and moves, read from any thread: for a case
+// where real time passes (a sound server plays a recording) but the time of day must be the one the
+// recording was made for.
+class ShiftedClock : public WallClock
+{
+public:
+    [[nodiscard]] QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(nowNs() / 1'000'000); }
+    [[nodiscard]] std::int64_t nowNs() const override
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count()
+            + offsetNs_.load();
+    }
+    void setOffsetNs(std::int64_t offsetNs) { offsetNs_.store(offsetNs); }
+
+private:
+    std::atomic<std::int64_t> offsetNs_ {0};
 };
