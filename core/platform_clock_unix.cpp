@@ -158,11 +158,13 @@ public:
         }
         link_->post(request, {Kind::BusOpened, {}, {}});
         // Where timedated keeps the time itself, it would refuse SetTime anyway (after the prompt,
-        // on some versions), so its NTP property is read first.
+        // on some versions), so its NTP property is read first, and then whether the clock is
+        // synchronised.
         QDBusMessage get = QDBusMessage::createMethodCall(Timedated, TimedatedPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << Timedated << QStringLiteral("NTP");
-        watch(get, propertyTimeoutMs, [this, request, state, usecs, unattended](const QDBusMessage &reply) {
+        watch(get, propertyTimeoutMs,
+            [this, request, state, usecs, unattended, propertyTimeoutMs](const QDBusMessage &reply) {
             if (reply.type() == QDBusMessage::ReplyMessage) {
                 if (reply.arguments().value(0).value<QDBusVariant>().variant().toBool()) {
                     link_->post(request, {Kind::NetworkTimeOn, {}, {}});
@@ -175,11 +177,30 @@ public:
                 return;
             }
             // Network time off, or a timedated without the property: SetTime itself will say.
-            setTime(request, state, usecs, unattended);
+            setUnlessSynchronised(request, state, usecs, unattended, propertyTimeoutMs);
         });
     }
 
 private:
+    // A time service that timedated does not manage (chronyd started on its own, say) still
+    // disciplines the clock: timedated's NTPSynchronized says so, from the kernel's own reading.
+    void setUnlessSynchronised(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs,
+        bool unattended, int propertyTimeoutMs)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(Timedated, TimedatedPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << Timedated << QStringLiteral("NTPSynchronized");
+        watch(get, propertyTimeoutMs, [this, request, state, usecs, unattended](const QDBusMessage &reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage
+                && reply.arguments().value(0).value<QDBusVariant>().variant().toBool()) {
+                link_->post(request, {Kind::NetworkTimeOn, {}, {}});
+                return;
+            }
+            // Not synchronised, or a timedated without the property: SetTime itself will say.
+            setTime(request, state, usecs, unattended);
+        });
+    }
+
     void setTime(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs, bool unattended)
     {
         // Given up on the UI thread already: then nothing goes out, so nothing can be applied later.

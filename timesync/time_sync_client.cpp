@@ -1,5 +1,6 @@
 #include "time_sync_client.h"
 
+#include "server_etiquette.h"
 #include "sync_log.h"
 #include "time_protocol.h"
 #include "wall_clock.h"
@@ -22,9 +23,14 @@ QDateTime systemTimeToDateTime(const SystemTime &utc)
 TimeSyncClient::TimeSyncClient(QObject *parent)
     : SyncClient(parent)
     , connection_(new TimeServerConnection(this))
+    , turn_(new QTimer(this))
     , dataLineGate_(new QTimer(this))
     , serverPort_(TimeProtocol::Port)
 {
+    turn_->setSingleShot(true);
+    // A coarse timer may fire a little early, and the spacing a server asks for is a minimum.
+    turn_->setTimerType(Qt::PreciseTimer);
+    connect(turn_, &QTimer::timeout, this, [this] { connectWhenAllowed(); });
     dataLineGate_->setInterval(DataLineIntervalMs);
     connect(dataLineGate_, &QTimer::timeout, this, &TimeSyncClient::dataLineBack);
     connect(connection_, &TimeServerConnection::connected, this, &TimeSyncClient::connected);
@@ -37,7 +43,7 @@ TimeSyncClient::~TimeSyncClient() = default;
 
 bool TimeSyncClient::isRunning() const
 {
-    return connection_->state() != TimeServerConnection::State::Closed;
+    return turn_->isActive() || connection_->state() != TimeServerConnection::State::Closed;
 }
 
 void TimeSyncClient::beginExchange()
@@ -45,11 +51,35 @@ void TimeSyncClient::beginExchange()
     reply_.clear();
     dataReceived_ = false;
     dataLinesLeft_ = DataLinesInBurst;
+    waitTold_ = false;
+    serverKey_ = QStringLiteral("%1:%2").arg(server().toLower()).arg(namedPort().value_or(serverPort_));
+    connectWhenAllowed();
+}
+
+void TimeSyncClient::connectWhenAllowed()
+{
+    const qint64 waitMs = serverEtiquette().waitMs(serverKey_);
+    if (waitMs <= 0) {
+        connectNow();
+        return;
+    }
+    // A wait is told once, when the exchange starts with it.
+    if (!waitTold_) {
+        log(serverEtiquette().waitLine(serverKey_, waitMs));
+        waitTold_ = true;
+    }
+    turn_->start(int(waitMs));
+}
+
+void TimeSyncClient::connectNow()
+{
+    serverEtiquette().queried(serverKey_);
     connection_->connectToHost(server(), namedPort().value_or(serverPort_));
 }
 
 void TimeSyncClient::dropExchange()
 {
+    turn_->stop();
     connection_->close();
     dataLineGate_->stop();
     unloggedBytes_ = 0;

@@ -104,6 +104,7 @@ private slots:
     {
         QTest::addColumn<bool>("registered");
         QTest::addColumn<bool>("networkTime");
+        QTest::addColumn<bool>("synchronised");
         QTest::addColumn<bool>("neverAnswer");
         QTest::addColumn<QString>("errorName");
         QTest::addColumn<QString>("errorMessage");
@@ -115,19 +116,21 @@ private slots:
             = QStringLiteral("the system keeps its own time (network time synchronisation is on); the "
                              "measured offset was -2.500 s (the PC clock is ahead)");
         QTest::newRow("network time on: not asked")
-            << true << true << false << QString() << QString() << 0 << keepsItsOwnTime << false;
+            << true << true << false << false << QString() << QString() << 0 << keepsItsOwnTime << false;
+        QTest::newRow("another service keeps the clock: not asked")
+            << true << false << true << false << QString() << QString() << 0 << keepsItsOwnTime << false;
         QTest::newRow("timedated refuses: automatic synchronisation")
-            << true << false << false << QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")
+            << true << false << false << false << QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")
             << QStringLiteral("Automatic time synchronization is enabled") << 1 << keepsItsOwnTime << false;
         QTest::newRow("older timedated: the same in other words")
-            << true << false << false << QStringLiteral("org.freedesktop.DBus.Error.NotSupported")
+            << true << false << false << false << QStringLiteral("org.freedesktop.DBus.Error.NotSupported")
             << QStringLiteral("Automatic time synchronization is enabled") << 1 << keepsItsOwnTime << false;
         QTest::newRow("declined at the prompt")
-            << true << false << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
+            << true << false << false << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
             << QStringLiteral("Permission denied") << 1
             << QStringLiteral("the change of the clock was not authorised") << false;
         QTest::newRow("no agent to prompt")
-            << true << false << false
+            << true << false << false << false
             << QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")
             << QStringLiteral("Interactive authentication required.") << 1
             << QStringLiteral("the change of the clock needs authorisation, and no authorisation agent is "
@@ -135,17 +138,17 @@ private slots:
             << false;
         // The call is still open, so timedated may still apply it: the setter keeps waiting for it.
         QTest::newRow("no answer in time")
-            << true << false << true << QString() << QString() << 1
+            << true << false << false << true << QString() << QString() << 1
             << QStringLiteral(
                    "systemd-timedated gave no answer in time; the request is still pending and may "
                    "yet be applied")
             << true;
-        QTest::newRow("no timedated") << false << false << false << QString() << QString() << 0
+        QTest::newRow("no timedated") << false << false << false << false << QString() << QString() << 0
                                       << QStringLiteral("the program may not set the clock, and "
                                                         "systemd-timedated is not there to ask")
                                       << false;
         QTest::newRow("any other refusal")
-            << true << false << false << QStringLiteral("org.freedesktop.DBus.Error.Failed")
+            << true << false << false << false << QStringLiteral("org.freedesktop.DBus.Error.Failed")
             << QStringLiteral("Failed to set system clock: Invalid argument") << 1
             << QStringLiteral("systemd-timedated refused: Failed to set system clock: Invalid argument")
             << false;
@@ -155,6 +158,7 @@ private slots:
     {
         QFETCH(bool, registered);
         QFETCH(bool, networkTime);
+        QFETCH(bool, synchronised);
         QFETCH(bool, neverAnswer);
         QFETCH(QString, errorName);
         QFETCH(QString, errorMessage);
@@ -164,6 +168,7 @@ private slots:
         if (registered)
             QVERIFY(registerTimedated());
         timedated_->networkTime = networkTime;
+        timedated_->synchronised = synchronised;
         timedated_->neverAnswer = neverAnswer;
         timedated_->errorName = errorName;
         timedated_->errorMessage = errorMessage;
