@@ -49,6 +49,7 @@ bool TimeSyncClient::isRunning() const
 void TimeSyncClient::beginExchange()
 {
     reply_.clear();
+    replyComplete_.reset();
     dataReceived_ = false;
     dataLinesLeft_ = DataLinesInBurst;
     waitTold_ = false;
@@ -94,7 +95,11 @@ void TimeSyncClient::readReply(int bytesWaiting)
 {
     dataReceived_ = true;
     const QByteArray data = connection_->readAll();
+    const bool complete = reply_.size() >= TimeProtocol::ReplyLength;
     reply_.append(data.left(std::max<qsizetype>(0, KeptReplyBytes - reply_.size())));
+    // The server's time is as of the moment its fourth byte came, however long it then takes to close.
+    if (!complete && reply_.size() >= TimeProtocol::ReplyLength)
+        replyComplete_ = Moment::now();
     unloggedBytes_ += bytesWaiting;
     logArrivals();
 }
@@ -201,8 +206,9 @@ void TimeSyncClient::setClockFromReply(const QByteArray &reply)
     // The server's time against the PC clock's when the reply was complete, held as an offset from
     // that moment: the time set later (after the operator's word, say) is the server's time then.
     // Both to the millisecond; the whole seconds in the log are cut towards zero.
-    const Moment arrival = Moment::now();
-    const qint64 offsetMs = systemTimeToDateTime(*utc).toMSecsSinceEpoch() - wallClock().nowNs() / 1'000'000;
+    const Moment arrival = replyComplete_.value_or(Moment::now());
+    const qint64 offsetMs = systemTimeToDateTime(*utc).toMSecsSinceEpoch()
+        - (arrival.monotonicNs + arrival.distanceNs) / 1'000'000;
     const qint64 offsetSecs = offsetMs / 1000;
     const std::int64_t offsetNs = offsetMs * 1'000'000;
     emit offsetMeasured(offsetNs, ErrorBoundNs);

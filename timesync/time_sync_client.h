@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 class QTimer;
 
 // One Time-protocol (RFC 868) exchange at a time with the server the operator picked: connect to
@@ -73,6 +75,7 @@ private:
     int dataLinesLeft_ = DataLinesInBurst; // data lines that may be written at once
     qint64 unloggedBytes_ = 0;
     QByteArray reply_;
+    std::optional<Moment> replyComplete_; // when the reply's fourth byte came
     bool dataReceived_ = false; // the server sent something in this exchange
     quint16 serverPort_;
 };

@@ -235,9 +235,9 @@ private slots:
                          .value(control<QListWidget>(window, "List1")->count() - 1),
             QStringLiteral("      calling SetSystemTime"));
         // An authorisation prompt is open somewhere: the program keeps running meanwhile.
+        // A wait for the answer would hold the event loop until it comes, which is never here.
         TickCounter counter;
-        QTest::qWait(200);
-        QVERIFY2(counter.ticks >= 10, qPrintable(QString::number(counter.ticks)));
+        QTRY_VERIFY2(counter.ticks >= 10, qPrintable(QString::number(counter.ticks)));
         QCOMPARE(control<QListWidget>(window, "List1")->count(), 7);
 
         QVERIFY(env.host().answerClockChange(ClockChangeResult::refused(QStringLiteral("not authorised"))));

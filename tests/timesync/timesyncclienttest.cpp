@@ -290,6 +290,23 @@ private slots:
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
     }
 
+    // A server that keeps the connection open after its four bytes: the time it sent is its time
+    // when they came, not when it closes.
+    void setsTheTimeAsOfTheReplysArrival()
+    {
+        CoreTestEnvironment env(NearY2K);
+        Server server({{Server::send(Y2K), Server::hold(), Server::close()}});
+        Exchange x(server.port());
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(x.log.value(3), dataLine(4));
+        QTRY_COMPARE(server.held(), 1);
+        env.clock().advance(100'000);
+        server.resume();
+
+        QTRY_COMPARE(x.log.value(7), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:01:40")});
+    }
+
     // Two exchanges in a row, from any caller: the server hears from this program at most once per
     // its spacing. The next exchange waits for its turn, busy all the while, and a drop while it
     // waits means no connection at all.
