@@ -4,6 +4,7 @@
 #include "kernel_time.h"
 #include "wall_clock.h"
 
+#include <QPainter>
 #include <QTimer>
 
 namespace {
@@ -53,9 +54,10 @@ void ClockHealthSign::refresh()
     const QDateTime now = wallClock().now();
     const ClockHealth::Sign sign = health_->sign(now);
     setVisible(sign != ClockHealth::Sign::None);
-    setStyleSheet(QStringLiteral("background: %1; border: 1px solid #404040; border-radius: %2px;")
-                      .arg(colourOf(sign).name())
-                      .arg(Diameter / 2));
+    if (colourOf(sign) != colour_) {
+        colour_ = colourOf(sign);
+        update();
+    }
     if (sign == ClockHealth::Sign::None) {
         icon_->setToolTip(iconTip_);
         return;
@@ -68,4 +70,14 @@ void ClockHealthSign::refresh()
         : std::nullopt;
     icon_->setToolTip(iconTip_ + QLatin1Char('\n') + health_->summary(now, keeps, error)
         + QStringLiteral("\nThe dot shows the last measured offset."));
+}
+
+void ClockHealthSign::paintEvent(QPaintEvent *)
+{
+    // A dot with a dark rim, so that it reads on the clock face whatever its colour.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+    painter.setBrush(colour_);
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

@@ -15,8 +15,12 @@ public:
     // Reads the health again: after a measurement, and every few minutes as it ages.
     void refresh();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QLabel *icon_ = nullptr;
     ClockHealth *health_ = nullptr;
     QString iconTip_;
+    QColor colour_;
 };

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QIODevice>
 
-#include <sndfile.h>
+#include "sndfile_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +61,7 @@ struct AudioFileReader::Handle
     ~Handle()
     {
         if (sound)
-            sf_close(sound);
+            sndfileLibrary()->sf_close(sound);
     }
 };
 
@@ -93,15 +93,21 @@ bool AudioFileReader::open(QIODevice *device, qint64 firstSampleUs)
 
 bool AudioFileReader::start(qint64 firstSampleUs)
 {
-    SF_INFO info {};
-    handle_->sound = sf_open_virtual(&handle_->io, SFM_READ, &info, handle_->device);
     atEnd_ = true;
     framesRead_ = 0;
     sampleRate_ = 0;
     channels_ = 0;
     firstSampleUs_ = firstSampleUs;
+    const SndfileLibrary *sndfile = sndfileLibrary();
+    if (!sndfile) {
+        error_ = QStringLiteral("cannot read recordings: %1 cannot be loaded").arg(QStringLiteral(SPARVANE_SNDFILE_FILE));
+        handle_.reset();
+        return false;
+    }
+    SF_INFO info {};
+    handle_->sound = sndfile->sf_open_virtual(&handle_->io, SFM_READ, &info, handle_->device);
     if (!handle_->sound) {
-        error_ = QStringLiteral("not an audio file: %1").arg(QString::fromUtf8(sf_strerror(nullptr)));
+        error_ = QStringLiteral("not an audio file: %1").arg(QString::fromUtf8(sndfile->sf_strerror(nullptr)));
         handle_.reset();
         return false;
     }
@@ -138,11 +144,12 @@ AudioBlock AudioFileReader::read(int frames)
     block.sampleRate = sampleRate_;
     block.startUs = sampleTimeUs(firstSampleUs_, framesRead_, sampleRate_);
     handle_->interleaved.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_));
-    const sf_count_t got = sf_readf_float(handle_->sound, handle_->interleaved.data(), frames);
+    const SndfileLibrary &sndfile = *sndfileLibrary();
+    const sf_count_t got = sndfile.sf_readf_float(handle_->sound, handle_->interleaved.data(), frames);
     if (got <= 0) {
         atEnd_ = true;
-        if (sf_error(handle_->sound) != SF_ERR_NO_ERROR)
-            error_ = QStringLiteral("damaged recording: %1").arg(QString::fromUtf8(sf_strerror(handle_->sound)));
+        if (sndfile.sf_error(handle_->sound) != SF_ERR_NO_ERROR)
+            error_ = QStringLiteral("damaged recording: %1").arg(QString::fromUtf8(sndfile.sf_strerror(handle_->sound)));
         return block;
     }
     block.samples.resize(static_cast<std::size_t>(got));

@@ -5,12 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <pulse/context.h>
-#include <pulse/error.h>
-#include <pulse/introspect.h>
-#include <pulse/stream.h>
-#include <pulse/thread-mainloop.h>
-#include <pulse/timeval.h>
+#include "pulse_library.h"
 
 #include <chrono>
 #include <cmath>
@@ -28,6 +23,14 @@ constexpr int FragmentMs = 50; // how much audio the server sends at a time
 constexpr double RestampUs = 50'000;
 constexpr double StampFollowing = 1.0 / 32;
 
+const QString NoLibrary = QStringLiteral("cannot load the PulseAudio library (libpulse)");
+
+// Called only once pulseLibrary() has been found.
+const PulseLibrary &pulse()
+{
+    return *pulseLibrary();
+}
+
 qint64 systemClockUs()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -37,7 +40,7 @@ qint64 systemClockUs()
 
 QString errorText(pa_context *context)
 {
-    return QString::fromUtf8(pa_strerror(pa_context_errno(context)));
+    return QString::fromUtf8(pulse().pa_strerror(pulse().pa_context_errno(context)));
 }
 
 // A threaded main loop and a context on it, shared by the capture and the list of sources.
@@ -50,11 +53,11 @@ struct PulseConnection
     {
         if (mainloop)
             return true;
-        mainloop = pa_threaded_mainloop_new();
+        mainloop = pulse().pa_threaded_mainloop_new();
         if (!mainloop)
             return false;
-        if (pa_threaded_mainloop_start(mainloop) < 0) {
-            pa_threaded_mainloop_free(mainloop);
+        if (pulse().pa_threaded_mainloop_start(mainloop) < 0) {
+            pulse().pa_threaded_mainloop_free(mainloop);
             mainloop = nullptr;
             return false;
         }
@@ -64,14 +67,14 @@ struct PulseConnection
     // otherwise the state callback follows.
     bool connect(pa_context_notify_cb_t stateChanged, void *user, QString *reason)
     {
-        context = pa_context_new(pa_threaded_mainloop_get_api(mainloop), "Sparvane");
+        context = pulse().pa_context_new(pulse().pa_threaded_mainloop_get_api(mainloop), "Sparvane");
         if (!context) {
             *reason = QStringLiteral("cannot talk to the sound server");
             return false;
         }
-        pa_context_set_state_callback(context, stateChanged, user);
+        pulse().pa_context_set_state_callback(context, stateChanged, user);
         // Never start a sound server of our own: the operator's is used, or none.
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (pulse().pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             *reason = errorText(context);
             return false;
         }
@@ -81,9 +84,9 @@ struct PulseConnection
     {
         if (!context)
             return;
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
+        pulse().pa_context_set_state_callback(context, nullptr, nullptr);
+        pulse().pa_context_disconnect(context);
+        pulse().pa_context_unref(context);
         context = nullptr;
     }
     // Not on the loop's thread.
@@ -91,11 +94,11 @@ struct PulseConnection
     {
         if (!mainloop)
             return;
-        pa_threaded_mainloop_lock(mainloop);
+        pulse().pa_threaded_mainloop_lock(mainloop);
         dropContext();
-        pa_threaded_mainloop_unlock(mainloop);
-        pa_threaded_mainloop_stop(mainloop);
-        pa_threaded_mainloop_free(mainloop);
+        pulse().pa_threaded_mainloop_unlock(mainloop);
+        pulse().pa_threaded_mainloop_stop(mainloop);
+        pulse().pa_threaded_mainloop_free(mainloop);
         mainloop = nullptr;
     }
 };
@@ -107,12 +110,12 @@ public:
         : loop_(loop)
     {
         if (loop_)
-            pa_threaded_mainloop_lock(loop_);
+            pulse().pa_threaded_mainloop_lock(loop_);
     }
     ~LoopLock()
     {
         if (loop_)
-            pa_threaded_mainloop_unlock(loop_);
+            pulse().pa_threaded_mainloop_unlock(loop_);
     }
     LoopLock(const LoopLock &) = delete;
     LoopLock &operator=(const LoopLock &) = delete;
@@ -187,7 +190,7 @@ struct PulseCapture::Loop
     static void contextChanged(pa_context *context, void *user)
     {
         auto *loop = static_cast<Loop *>(user);
-        switch (pa_context_get_state(context)) {
+        switch (pulse().pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
             loop->serverWasUp = true;
             loop->connectStream();
@@ -207,38 +210,38 @@ struct PulseCapture::Loop
     void connectStream()
     {
         const pa_sample_spec spec {PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate), 1};
-        stream = pa_stream_new(connection.context, "Beacons", &spec, nullptr);
+        stream = pulse().pa_stream_new(connection.context, "Beacons", &spec, nullptr);
         if (!stream) {
             lost(QStringLiteral("%1: %2").arg(sourceName(), errorText(connection.context)));
             return;
         }
-        pa_stream_set_state_callback(stream, &Loop::streamChanged, this);
-        pa_stream_set_read_callback(stream, &Loop::readable, this);
+        pulse().pa_stream_set_state_callback(stream, &Loop::streamChanged, this);
+        pulse().pa_stream_set_read_callback(stream, &Loop::readable, this);
         pa_buffer_attr attributes {};
         attributes.maxlength = static_cast<uint32_t>(-1);
-        attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &spec));
+        attributes.fragsize = static_cast<uint32_t>(pulse().pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &spec));
         attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
         // The source chosen or nothing: a stream the server moves elsewhere would hear the wrong input.
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
             | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
         stamped = false;
-        if (pa_stream_connect_record(stream, source.isEmpty() ? nullptr : source.constData(), &attributes, flags) < 0)
+        if (pulse().pa_stream_connect_record(stream, source.isEmpty() ? nullptr : source.constData(), &attributes, flags) < 0)
             lost(QStringLiteral("%1: %2").arg(sourceName(), errorText(connection.context)));
     }
 
     static void streamChanged(pa_stream *stream, void *user)
     {
         auto *loop = static_cast<Loop *>(user);
-        switch (pa_stream_get_state(stream)) {
+        switch (pulse().pa_stream_get_state(stream)) {
         case PA_STREAM_READY: {
-            const char *device = pa_stream_get_device_name(stream);
+            const char *device = pulse().pa_stream_get_device_name(stream);
             loop->tell(device ? QString::fromUtf8(device) : loop->sourceName(), true);
             break;
         }
         case PA_STREAM_FAILED: {
             if (!loop->running)
                 break;
-            const int error = pa_context_errno(loop->connection.context);
+            const int error = pulse().pa_context_errno(loop->connection.context);
             if (error == PA_ERR_NOENTITY)
                 loop->lost(QStringLiteral("no source %1").arg(loop->sourceName()));
             else if (error == PA_ERR_KILLED)
@@ -255,26 +258,26 @@ struct PulseCapture::Loop
     static void readable(pa_stream *stream, size_t, void *user)
     {
         auto *loop = static_cast<Loop *>(user);
-        while (pa_stream_readable_size(stream) > 0) {
+        while (pulse().pa_stream_readable_size(stream) > 0) {
             const void *data = nullptr;
             size_t bytes = 0;
-            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+            if (pulse().pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
                 return;
             if (!data) {
                 // A hole in the stream: what follows starts afresh.
-                pa_stream_drop(stream);
+                pulse().pa_stream_drop(stream);
                 loop->stamped = false;
                 continue;
             }
             pa_usec_t latency = 0;
             int negative = 0;
-            const bool timed = pa_stream_get_latency(stream, &latency, &negative) == 0;
+            const bool timed = pulse().pa_stream_get_latency(stream, &latency, &negative) == 0;
             const qint64 now = loop->clock();
             AudioBlock block;
             block.sampleRate = loop->rate;
             const auto *samples = static_cast<const float *>(data);
             block.samples.assign(samples, samples + bytes / sizeof(float));
-            pa_stream_drop(stream);
+            pulse().pa_stream_drop(stream);
             const double latencyUs = timed ? (negative ? -double(latency) : double(latency)) : 0;
             block.startUs = loop->stamp(double(now) - latencyUs, timed, block.samples.size());
             if (loop->handler)
@@ -299,9 +302,9 @@ struct PulseCapture::Loop
 
     void scheduleRetry()
     {
-        pa_mainloop_api *api = pa_threaded_mainloop_get_api(connection.mainloop);
+        pa_mainloop_api *api = pulse().pa_threaded_mainloop_get_api(connection.mainloop);
         timeval when {};
-        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(retryMs) * PA_USEC_PER_MSEC);
+        pulse().pa_timeval_add(pulse().pa_gettimeofday(&when), pa_usec_t(retryMs) * PA_USEC_PER_MSEC);
         if (retryEvent)
             api->time_restart(retryEvent, &when);
         else
@@ -314,7 +317,7 @@ struct PulseCapture::Loop
         if (!loop->running)
             return;
         loop->dropStream();
-        if (loop->connection.context && pa_context_get_state(loop->connection.context) == PA_CONTEXT_READY) {
+        if (loop->connection.context && pulse().pa_context_get_state(loop->connection.context) == PA_CONTEXT_READY) {
             loop->connectStream();
             return;
         }
@@ -327,11 +330,11 @@ struct PulseCapture::Loop
     {
         if (!stream)
             return;
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_read_callback(stream, nullptr, nullptr);
-        if (pa_stream_get_state(stream) == PA_STREAM_READY || pa_stream_get_state(stream) == PA_STREAM_CREATING)
-            pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
+        pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
+        if (pulse().pa_stream_get_state(stream) == PA_STREAM_READY || pulse().pa_stream_get_state(stream) == PA_STREAM_CREATING)
+            pulse().pa_stream_disconnect(stream);
+        pulse().pa_stream_unref(stream);
         stream = nullptr;
     }
 
@@ -340,7 +343,7 @@ struct PulseCapture::Loop
     {
         running = false;
         if (retryEvent) {
-            pa_threaded_mainloop_get_api(connection.mainloop)->time_free(retryEvent);
+            pulse().pa_threaded_mainloop_get_api(connection.mainloop)->time_free(retryEvent);
             retryEvent = nullptr;
         }
         dropStream();
@@ -389,6 +392,10 @@ void PulseCapture::setRetryMs(int ms)
 void PulseCapture::start(const QString &source)
 {
     stop();
+    if (!pulseLibrary()) {
+        emit sourceLost(audioSourceLostText(NoLibrary));
+        return;
+    }
     if (!loop_->connection.startLoop()) {
         emit sourceLost(audioSourceLostText(QStringLiteral("cannot start the sound thread")));
         return;
@@ -444,10 +451,10 @@ struct PulseSourceList::Query
     static void contextChanged(pa_context *context, void *user)
     {
         auto *query = static_cast<Query *>(user);
-        switch (pa_context_get_state(context)) {
+        switch (pulse().pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
-            if (pa_operation *operation = pa_context_get_source_info_list(context, &Query::sourceListed, query))
-                pa_operation_unref(operation);
+            if (pa_operation *operation = pulse().pa_context_get_source_info_list(context, &Query::sourceListed, query))
+                pulse().pa_operation_unref(operation);
             else
                 query->answer(errorText(context));
             break;
@@ -493,6 +500,10 @@ void PulseSourceList::request(int timeoutMs)
     query_ = std::make_unique<Query>();
     query_->owner = this;
     Query *query = query_.get();
+    if (!pulseLibrary()) {
+        emit failed(NoLibrary);
+        return;
+    }
     if (!query->connection.startLoop()) {
         emit failed(QStringLiteral("cannot start the sound thread"));
         return;

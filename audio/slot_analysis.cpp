@@ -1,6 +1,6 @@
 #include "slot_analysis.h"
 
-#include <kiss_fft.h>
+#include "kissfft_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,7 @@ class Fft
 {
 public:
     explicit Fft(int length)
-        : config_(kiss_fft_alloc(length, 0, nullptr, nullptr))
+        : config_(kissFftLibrary().kiss_fft_alloc(length, 0, nullptr, nullptr))
     {
     }
     ~Fft() { kiss_fft_free(config_); }
@@ -41,7 +41,7 @@ public:
     void run(const Sample *in, Sample *out)
     {
         static_assert(sizeof(Sample) == sizeof(kiss_fft_cpx));
-        kiss_fft(config_, reinterpret_cast<const kiss_fft_cpx *>(in), reinterpret_cast<kiss_fft_cpx *>(out));
+        kissFftLibrary().kiss_fft(config_, reinterpret_cast<const kiss_fft_cpx *>(in), reinterpret_cast<kiss_fft_cpx *>(out));
     }
 
 private:

@@ -159,7 +159,7 @@ void MonitorRig::bandChosen(int band)
 {
     chosenBand_ = band;
     shownBand_ = band;
-    endFollowing();
+    endFollowing(QString());
     tuneTo(band);
 }
 
@@ -168,10 +168,10 @@ void MonitorRig::follow(int beacon)
     if (beacon < 0) {
         if (followed_ < 0)
             return;
-        endFollowing();
         // Back to the band chosen; followed from the start, the band shown last stays.
         if (chosenBand_ < 0)
             chosenBand_ = shownBand_;
+        endFollowing(chosenBand_ < 0 ? rigStatus_ : QString());
         if (chosenBand_ < 0)
             return;
         tuneTo(chosenBand_);
@@ -186,13 +186,14 @@ void MonitorRig::follow(int beacon)
     followBand();
 }
 
-void MonitorRig::endFollowing()
+// `rigText` is the rig's line from now on: its state as it was, or nothing while it is asked again.
+void MonitorRig::endFollowing(const QString &rigText)
 {
     followed_ = -1;
     followBox->setCurrentIndex(0);
     placeMark();
     slotTimer_->stop();
-    showStatus(statusLabel->text());
+    showStatus(rigText);
 }
 
 void MonitorRig::followBand()
@@ -266,6 +267,7 @@ void MonitorRig::showStatus(const QString &rigText)
 {
     if (closing_)
         return;
+    rigStatus_ = rigText;
     QString text = rigText;
     if (followed_ >= 0) {
         const QString following = QStringLiteral("following %1").arg(beacons().at(followed_).caption);

@@ -59,7 +59,7 @@ private:
     // The band the followed beacon sends on now; nothing between its turns.
     [[nodiscard]] std::optional<int> followedBand() const;
     void tuneTo(int band);
-    void endFollowing();
+    void endFollowing(const QString &rigText);
     // Tunes to the followed beacon's band now, and has the monitor show it.
     void followBand();
     void settingsChanged();
@@ -81,6 +81,7 @@ private:
     int followed_ = -1;
     int passbandHz_ = 0;
     bool closing_ = false;
+    QString rigStatus_; // the rig's own state, without what is followed
     QString toldStatus_; // the rig's line as last told
     bool browsing_ = false; // the follow list's choice moves by key, closed: nothing is followed
 };

@@ -1,8 +1,28 @@
 #include "clock_display.h"
 
-#include <QRegularExpression>
-
 namespace {
+
+// The format with every run of `letter` replaced by `with`; with `andBlanks`, the blanks on either
+// side of each run go as well.
+QString replaceRuns(const QString &format, QChar letter, QStringView with, bool andBlanks)
+{
+    QString result;
+    result.reserve(format.size());
+    for (qsizetype at = 0; at < format.size();) {
+        if (format.at(at) != letter) {
+            result += format.at(at++);
+            continue;
+        }
+        while (andBlanks && !result.isEmpty() && result.back().isSpace())
+            result.chop(1);
+        while (at < format.size() && format.at(at) == letter)
+            ++at;
+        while (andBlanks && at < format.size() && format.at(at).isSpace())
+            ++at;
+        result += with;
+    }
+    return result;
+}
 
 // The first character between two fields of a format such as "M/d/yy" or "HH:mm:ss".
 QString separatorIn(const QString &format, const QString &fallback)
@@ -29,7 +49,7 @@ QString shortDateFormat(const QLocale &locale)
 {
     QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
+        format = replaceRuns(format, QLatin1Char('y'), u"yyyy", false);
     return format;
 }
 
@@ -37,9 +57,10 @@ QString shortDateFormat(const QLocale &locale)
 QString longTimeFormat(const QLocale &locale)
 {
     QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+    format = replaceRuns(format, QLatin1Char('t'), u"", true);
     // Put back the blank between the seconds and the AM/PM marker if the zone sat between them.
-    format.replace(QRegularExpression(QStringLiteral("(s)(A|a)")), QStringLiteral("\\1 \\2"));
+    format.replace(QLatin1String("sA"), QLatin1String("s A"));
+    format.replace(QLatin1String("sa"), QLatin1String("s a"));
     return format.trimmed();
 }
 

@@ -22,9 +22,10 @@ class QTimer;
 class TimedatedConversation;
 
 // Sets the clock on Linux. Where a time service keeps the clock (the kernel says so, or timedated's
-// network time is on) it sets nothing and says so. Otherwise it first sets the clock itself;
-// without the privilege to, it asks systemd-timedated over D-Bus, which may open an authorisation
-// prompt. Every word with the bus (connecting, reading a property, the call) happens on a thread
+// network time is on, or it finds the clock synchronised) it sets nothing and says so. Otherwise it
+// sets the clock itself, by the offset measured when the change was asked for; without the
+// privilege to, it asks systemd-timedated over D-Bus, which may open an authorisation prompt.
+// Without a system bus or timedated, the program that may set the clock still does. Every word with the bus (connecting, reading a property, the call) happens on a thread
 // of its own, so a bus that hangs never stops the clock, the caption or the monitor; the answer
 // comes back by event. One change at a time: while one may still be applied, another is refused at
 // once, so prompts never stack and a slow timedated never applies two steps.
@@ -64,7 +65,7 @@ public:
     // What the bus thread found out; handled on the UI thread.
     struct Outcome
     {
-        enum class Kind { BusOpened, SetTimeSent, Set, NoBus, NetworkTimeOn, Error, Dropped };
+        enum class Kind { BusOpened, MaySet, SetTimeSent, Set, NoBus, NetworkTimeOn, Error, Dropped };
         Kind kind = Kind::Error;
         QString errorName;
         QString errorMessage;
@@ -87,6 +88,7 @@ private:
         bool unattended = false;
     };
 
+    void setOrAsk(const QString &refusal);
     void timedOut();
     void finish(const ClockChangeResult &result);
 

@@ -147,8 +147,7 @@ public:
     {
     }
 
-    void ask(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs, bool unattended,
-        int propertyTimeoutMs)
+    void ask(int request, int propertyTimeoutMs)
     {
         if (!bus_)
             bus_ = open_();
@@ -158,11 +157,13 @@ public:
         }
         link_->post(request, {Kind::BusOpened, {}, {}});
         // Where timedated keeps the time itself, it would refuse SetTime anyway (after the prompt,
-        // on some versions), so its NTP property is read first.
+        // on some versions), so its NTP property is read first, and then whether the clock is
+        // synchronised.
         QDBusMessage get = QDBusMessage::createMethodCall(Timedated, TimedatedPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << Timedated << QStringLiteral("NTP");
-        watch(get, propertyTimeoutMs, [this, request, state, usecs, unattended](const QDBusMessage &reply) {
+        watch(get, propertyTimeoutMs,
+            [this, request, propertyTimeoutMs](const QDBusMessage &reply) {
             if (reply.type() == QDBusMessage::ReplyMessage) {
                 if (reply.arguments().value(0).value<QDBusVariant>().variant().toBool()) {
                     link_->post(request, {Kind::NetworkTimeOn, {}, {}});
@@ -175,11 +176,31 @@ public:
                 return;
             }
             // Network time off, or a timedated without the property: SetTime itself will say.
-            setTime(request, state, usecs, unattended);
+            askWhetherSynchronised(request, propertyTimeoutMs);
         });
     }
 
 private:
+    // A time service that timedated does not manage (chronyd started on its own, say) still
+    // disciplines the clock: timedated's NTPSynchronized says so, from the kernel's own reading.
+    void askWhetherSynchronised(int request, int propertyTimeoutMs)
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(Timedated, TimedatedPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << Timedated << QStringLiteral("NTPSynchronized");
+        watch(get, propertyTimeoutMs, [this, request](const QDBusMessage &reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage
+                && reply.arguments().value(0).value<QDBusVariant>().variant().toBool()) {
+                link_->post(request, {Kind::NetworkTimeOn, {}, {}});
+                return;
+            }
+            // Nobody keeps the clock: the program may set it itself, or else ask timedated to.
+            link_->post(request, {Kind::MaySet, {}, {}});
+        });
+    }
+
+public:
+    // Asks timedated to step the clock by `usecs`, unless the request was given up meanwhile.
     void setTime(int request, const std::shared_ptr<std::atomic<int>> &state, qint64 usecs, bool unattended)
     {
         // Given up on the UI thread already: then nothing goes out, so nothing can be applied later.
@@ -277,30 +298,43 @@ void TimedatedClock::change(const ClockChange &change, QObject *receiver, ClockC
         answer(ClockChangeResult::refused(networkTimeIsOn(offsetNow(change))));
         return;
     }
-    const int error = direct_(change);
-    if (error == 0) {
-        answer(ClockChangeResult::done());
-        return;
-    }
-    if (error != EPERM) {
-        answer(ClockChangeResult::refused(QStringLiteral("the clock could not be set: %1")
-                                              .arg(QString::fromLocal8Bit(std::strerror(error)))));
-        return;
-    }
-    // The offset is measured now, when the time arrived, and handed to timedated as a relative
-    // change: however long the prompt stays open, the clock moves by what was measured.
+    // The offset is measured now, when the time arrived, and the clock is moved by it relative to
+    // the moment it is set: however long timedated or the prompt take, the clock moves by what was
+    // measured.
     const int request = ++requests_;
     auto state = std::make_shared<std::atomic<int>>(Asking);
     pending_ = Pending {request, answer, offsetNow(change), false, state, change.unattended};
     limit_->start(busTimeoutMs_);
-    const qint64 usecs = pending_->offsetNsecs / 1000;
     const int propertyTimeoutMs = std::min(PropertyTimeoutMs, answerTimeoutMs_);
-    const bool unattended = change.unattended;
     QMetaObject::invokeMethod(
         conversation_,
-        [conversation = conversation_, request, state, usecs, unattended, propertyTimeoutMs] {
-            conversation->ask(request, state, usecs, unattended, propertyTimeoutMs);
-        },
+        [conversation = conversation_, request, propertyTimeoutMs] { conversation->ask(request, propertyTimeoutMs); },
+        Qt::QueuedConnection);
+}
+
+// Nobody else keeps the clock: the program sets it itself where it may; else it asks timedated.
+// `refusal` is what the operator hears when it may not and timedated cannot be asked; empty when it can.
+void TimedatedClock::setOrAsk(const QString &refusal)
+{
+    const int error = direct_(ClockChange::stepBy(pending_->offsetNsecs));
+    if (error == 0) {
+        finish(ClockChangeResult::done());
+        return;
+    }
+    if (error != EPERM) {
+        finish(ClockChangeResult::refused(
+            QStringLiteral("the clock could not be set: %1").arg(QString::fromLocal8Bit(std::strerror(error)))));
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        finish(ClockChangeResult::refused(refusal));
+        return;
+    }
+    const qint64 usecs = pending_->offsetNsecs / 1000;
+    QMetaObject::invokeMethod(
+        conversation_,
+        [conversation = conversation_, request = pending_->request, state = pending_->state, usecs,
+            unattended = pending_->unattended] { conversation->setTime(request, state, usecs, unattended); },
         Qt::QueuedConnection);
 }
 
@@ -323,18 +357,26 @@ void TimedatedClock::settle(int request, const Outcome &outcome)
     case Kind::Set:
         finish(ClockChangeResult::done());
         return;
+    case Kind::MaySet:
+        setOrAsk(QString());
+        return;
     case Kind::NoBus:
-        finish(ClockChangeResult::refused(
-            QStringLiteral("the program may not set the clock, and there is no system bus to ask "
-                           "systemd-timedated on")));
+        setOrAsk(QStringLiteral("the program may not set the clock, and there is no system bus to ask "
+                                "systemd-timedated on"));
         return;
     case Kind::NetworkTimeOn:
         finish(ClockChangeResult::refused(networkTimeIsOn(pending_->offsetNsecs)));
         return;
-    case Kind::Error:
-        finish(ClockChangeResult::refused(
-            refusalFor(outcome.errorName, outcome.errorMessage, pending_->offsetNsecs, pending_->unattended)));
+    case Kind::Error: {
+        const QString refusal
+            = refusalFor(outcome.errorName, outcome.errorMessage, pending_->offsetNsecs, pending_->unattended);
+        // Without timedated, nothing on the bus keeps the clock: the program may still set it itself.
+        if (timedatedIsMissing(outcome.errorName) && pending_->state->load() == Asking)
+            setOrAsk(refusal);
+        else
+            finish(ClockChangeResult::refused(refusal));
         return;
+    }
     }
 }
 

@@ -1,11 +1,21 @@
 #include "sqlite_database.h"
 
-#include <sqlite3.h>
+#include "sqlite_library.h"
 
 namespace {
 
 // Long enough to ride out another program's short write, short enough not to freeze the window.
 constexpr int BusyTimeoutMs = 750;
+
+// SQLite, opened with the first database. A database exists only once it was opened, so every later
+// call finds it loaded.
+const SqliteLibrary &sqlite()
+{
+    const SqliteLibrary *library = sqliteLibrary();
+    if (!library)
+        throw SqliteError(SQLITE_CANTOPEN, 0, QStringLiteral("SQLite cannot be loaded"));
+    return *library;
+}
 
 } // namespace
 
@@ -22,45 +32,45 @@ SqliteDatabase::SqliteDatabase(const QString &path, OpenMode mode)
     int flags = mode == OpenMode::ReadOnlyFile ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::NewFile)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+    const int rc = sqlite().sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         // Read the failure before the handle goes.
-        const int errnoValue = db_ ? sqlite3_system_errno(db_) : 0;
+        const int errnoValue = db_ ? sqlite().sqlite3_system_errno(db_) : 0;
         const QString message
-            = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(db_);
+            = db_ ? QString::fromUtf8(sqlite().sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite().sqlite3_errstr(rc));
+        sqlite().sqlite3_close(db_);
         db_ = nullptr;
         throw SqliteError(rc, errnoValue, message);
     }
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    sqlite().sqlite3_extended_result_codes(db_, 1);
+    sqlite().sqlite3_busy_timeout(db_, BusyTimeoutMs);
 }
 
 SqliteDatabase::~SqliteDatabase()
 {
-    sqlite3_close_v2(db_);
+    sqlite().sqlite3_close_v2(db_);
 }
 
 void SqliteDatabase::execute(const char *sql)
 {
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    const int rc = sqlite().sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
 }
 
 qint64 SqliteDatabase::lastInsertRowId() const
 {
-    return sqlite3_last_insert_rowid(db_);
+    return sqlite().sqlite3_last_insert_rowid(db_);
 }
 
 int SqliteDatabase::changes() const
 {
-    return sqlite3_changes(db_);
+    return sqlite().sqlite3_changes(db_);
 }
 
 bool SqliteDatabase::inTransaction() const
 {
-    return sqlite3_get_autocommit(db_) == 0;
+    return sqlite().sqlite3_get_autocommit(db_) == 0;
 }
 
 qint64 SqliteDatabase::dataVersion()
@@ -71,28 +81,28 @@ qint64 SqliteDatabase::dataVersion()
 
 void SqliteDatabase::fail(int code) const
 {
-    throw SqliteError(sqlite3_extended_errcode(db_) ? sqlite3_extended_errcode(db_) : code,
-        sqlite3_system_errno(db_), QString::fromUtf8(sqlite3_errmsg(db_)));
+    throw SqliteError(sqlite().sqlite3_extended_errcode(db_) ? sqlite().sqlite3_extended_errcode(db_) : code,
+        sqlite().sqlite3_system_errno(db_), QString::fromUtf8(sqlite().sqlite3_errmsg(db_)));
 }
 
 SqliteStatement::SqliteStatement(SqliteDatabase &db, const char *sql)
     : db_(db)
 {
-    const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
+    const int rc = sqlite().sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK)
         db_.fail(rc);
 }
 
 SqliteStatement::~SqliteStatement()
 {
-    sqlite3_finalize(stmt_);
+    sqlite().sqlite3_finalize(stmt_);
 }
 
 SqliteStatement &SqliteStatement::bind(int index, QStringView text)
 {
     const QByteArray utf8 = text.toUtf8();
     const int rc
-        = sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        = sqlite().sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         db_.fail(rc);
     return *this;
@@ -100,7 +110,7 @@ SqliteStatement &SqliteStatement::bind(int index, QStringView text)
 
 SqliteStatement &SqliteStatement::bind(int index, qint64 value)
 {
-    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    const int rc = sqlite().sqlite3_bind_int64(stmt_, index, value);
     if (rc != SQLITE_OK)
         db_.fail(rc);
     return *this;
@@ -108,7 +118,7 @@ SqliteStatement &SqliteStatement::bind(int index, qint64 value)
 
 SqliteStatement &SqliteStatement::bindReal(int index, double value)
 {
-    const int rc = sqlite3_bind_double(stmt_, index, value);
+    const int rc = sqlite().sqlite3_bind_double(stmt_, index, value);
     if (rc != SQLITE_OK)
         db_.fail(rc);
     return *this;
@@ -116,7 +126,7 @@ SqliteStatement &SqliteStatement::bindReal(int index, double value)
 
 SqliteStatement &SqliteStatement::bindNull(int index)
 {
-    const int rc = sqlite3_bind_null(stmt_, index);
+    const int rc = sqlite().sqlite3_bind_null(stmt_, index);
     if (rc != SQLITE_OK)
         db_.fail(rc);
     return *this;
@@ -124,7 +134,7 @@ SqliteStatement &SqliteStatement::bindNull(int index)
 
 bool SqliteStatement::step()
 {
-    const int rc = sqlite3_step(stmt_);
+    const int rc = sqlite().sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
@@ -139,31 +149,31 @@ void SqliteStatement::run()
 
 void SqliteStatement::reset()
 {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+    sqlite().sqlite3_reset(stmt_);
+    sqlite().sqlite3_clear_bindings(stmt_);
 }
 
 QString SqliteStatement::text(int column) const
 {
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    const auto *data = reinterpret_cast<const char *>(sqlite().sqlite3_column_text(stmt_, column));
     if (!data)
         return QString();
-    return QString::fromUtf8(data, sqlite3_column_bytes(stmt_, column));
+    return QString::fromUtf8(data, sqlite().sqlite3_column_bytes(stmt_, column));
 }
 
 qint64 SqliteStatement::integer(int column) const
 {
-    return sqlite3_column_int64(stmt_, column);
+    return sqlite().sqlite3_column_int64(stmt_, column);
 }
 
 double SqliteStatement::real(int column) const
 {
-    return sqlite3_column_double(stmt_, column);
+    return sqlite().sqlite3_column_double(stmt_, column);
 }
 
 bool SqliteStatement::isNull(int column) const
 {
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+    return sqlite().sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDatabase &db, Kind kind)
@@ -175,7 +185,7 @@ SqliteTransaction::SqliteTransaction(SqliteDatabase &db, Kind kind)
 SqliteTransaction::~SqliteTransaction()
 {
     if (open_)
-        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite().sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void SqliteTransaction::commit()

@@ -1,8 +1,6 @@
 #include "rig_models.h"
 
-#include "hamlib_setup.h"
-
-#include <hamlib/rig.h>
+#include "hamlib_library.h"
 
 #include <algorithm>
 
@@ -34,9 +32,11 @@ int addModel(const rig_caps *caps, rig_ptr_t data)
 
 QList<RigModel> loadModels()
 {
-    setUpHamlib();
     QList<RigModel> models;
-    rig_list_foreach(addModel, &models);
+    const HamlibLibrary *library = hamlib();
+    if (!library)
+        return models;
+    library->rig_list_foreach(addModel, &models);
     std::sort(models.begin(), models.end(), [](const RigModel &a, const RigModel &b) {
         const int byMaker = QString::compare(a.manufacturer, b.manufacturer, Qt::CaseInsensitive);
         if (byMaker != 0)

@@ -1,9 +1,7 @@
 #include "rig_worker.h"
 
-#include "hamlib_setup.h"
+#include "hamlib_library.h"
 #include "rig_models.h"
-
-#include <hamlib/rig.h>
 
 #include <cmath>
 
@@ -22,10 +20,10 @@ rmode_t hamlibMode(RigMode mode)
     return RIG_MODE_CW;
 }
 
-bool setConf(RIG *rig, const char *name, const QByteArray &value)
+bool setConf(const HamlibLibrary &hamlib, RIG *rig, const char *name, const QByteArray &value)
 {
-    const token_t token = rig_token_lookup(rig, name);
-    return token != RIG_CONF_END && rig_set_conf(rig, token, value.constData()) == RIG_OK;
+    const token_t token = hamlib.rig_token_lookup(rig, name);
+    return token != RIG_CONF_END && hamlib.rig_set_conf(rig, token, value.constData()) == RIG_OK;
 }
 
 } // namespace
@@ -65,24 +63,26 @@ bool RigWorker::open(RigOutcome &outcome)
     outcome.problem = {RigFailure::Off, rigPlace(settings_)};
     if (!settings_.enabled || checkRigSettings(settings_) != RigSettingsProblem::None)
         return false;
-    setUpHamlib();
-    rig_ = rig_init(static_cast<rig_model_t>(settings_.model));
+    hamlib_ = hamlib();
+    if (!hamlib_)
+        return false;
+    rig_ = hamlib_->rig_init(static_cast<rig_model_t>(settings_.model));
     if (!rig_)
         return false;
     const RigModel *model = findRigModel(settings_.model);
     if (model && model->port != RigPortKind::None)
-        setConf(rig_, "rig_pathname", settings_.port.trimmed().toLocal8Bit());
+        setConf(*hamlib_, rig_, "rig_pathname", settings_.port.trimmed().toLocal8Bit());
     if (model && model->port == RigPortKind::Serial)
-        setConf(rig_, "serial_speed", QByteArray::number(settings_.speed));
+        setConf(*hamlib_, rig_, "serial_speed", QByteArray::number(settings_.speed));
     // Hamlib's own retries would multiply the wait for a rig that is not there; the next band choice
     // is the retry.
-    setConf(rig_, "timeout", QByteArray::number(timeoutMs_));
-    setConf(rig_, "retry", "0");
+    setConf(*hamlib_, rig_, "timeout", QByteArray::number(timeoutMs_));
+    setConf(*hamlib_, rig_, "retry", "0");
     // What is read back must come from the rig, not from Hamlib's memory of what it was sent.
-    rig_set_cache_timeout_ms(rig_, HAMLIB_CACHE_ALL, 0);
-    const int opened = rig_open(rig_);
+    hamlib_->rig_set_cache_timeout_ms(rig_, HAMLIB_CACHE_ALL, 0);
+    const int opened = hamlib_->rig_open(rig_);
     if (opened != RIG_OK) {
-        rig_cleanup(rig_);
+        hamlib_->rig_cleanup(rig_);
         rig_ = nullptr;
         outcome.problem.kind = RigFailure::NotAnswering;
         return false;
@@ -94,8 +94,8 @@ void RigWorker::close()
 {
     if (!rig_)
         return;
-    rig_close(rig_);
-    rig_cleanup(rig_);
+    hamlib_->rig_close(rig_);
+    hamlib_->rig_cleanup(rig_);
     rig_ = nullptr;
 }
 
@@ -114,19 +114,19 @@ bool RigWorker::failed(RigOutcome &outcome, int code)
 bool RigWorker::read(RigReading &reading, RigOutcome &outcome, bool withPtt)
 {
     freq_t frequency = 0;
-    int code = rig_get_freq(rig_, RIG_VFO_CURR, &frequency);
+    int code = hamlib_->rig_get_freq(rig_, RIG_VFO_CURR, &frequency);
     if (code != RIG_OK)
         return failed(outcome, code);
     rmode_t mode = RIG_MODE_NONE;
     pbwidth_t width = 0;
-    code = rig_get_mode(rig_, RIG_VFO_CURR, &mode, &width);
+    code = hamlib_->rig_get_mode(rig_, RIG_VFO_CURR, &mode, &width);
     if (code != RIG_OK)
         return failed(outcome, code);
     reading.frequencyHz = std::llround(frequency);
-    reading.mode = QString::fromLatin1(rig_strrmode(mode));
+    reading.mode = QString::fromLatin1(hamlib_->rig_strrmode(mode));
     if (withPtt) {
         ptt_t ptt = RIG_PTT_OFF;
-        code = rig_get_ptt(rig_, RIG_VFO_CURR, &ptt);
+        code = hamlib_->rig_get_ptt(rig_, RIG_VFO_CURR, &ptt);
         if (code == RIG_OK)
             reading.transmitting = ptt != RIG_PTT_OFF;
         else if (!RIG_IS_SOFT_ERRCODE(-code))
@@ -144,9 +144,9 @@ RigOutcome RigWorker::tune(qint64 frequencyHz, RigMode mode, int passbandHz)
         freq_t frequency = 0;
         rmode_t oldMode = RIG_MODE_NONE;
         pbwidth_t width = RIG_PASSBAND_NOCHANGE;
-        int code = rig_get_freq(rig_, RIG_VFO_CURR, &frequency);
+        int code = hamlib_->rig_get_freq(rig_, RIG_VFO_CURR, &frequency);
         if (code == RIG_OK)
-            code = rig_get_mode(rig_, RIG_VFO_CURR, &oldMode, &width);
+            code = hamlib_->rig_get_mode(rig_, RIG_VFO_CURR, &oldMode, &width);
         if (code != RIG_OK) {
             failed(outcome, code);
             return outcome;
@@ -155,13 +155,13 @@ RigOutcome RigWorker::tune(qint64 frequencyHz, RigMode mode, int passbandHz)
     }
     // The mode first: some rigs move the frequency by the CW offset when the mode changes. The filter
     // width stays as the operator set it unless one is asked for (while listening to the beacons).
-    int code = rig_set_mode(rig_, RIG_VFO_CURR, hamlibMode(mode),
+    int code = hamlib_->rig_set_mode(rig_, RIG_VFO_CURR, hamlibMode(mode),
         passbandHz > 0 ? static_cast<pbwidth_t>(passbandHz) : RIG_PASSBAND_NOCHANGE);
     if (code != RIG_OK) {
         failed(outcome, code);
         return outcome;
     }
-    code = rig_set_freq(rig_, RIG_VFO_CURR, static_cast<freq_t>(frequencyHz));
+    code = hamlib_->rig_set_freq(rig_, RIG_VFO_CURR, static_cast<freq_t>(frequencyHz));
     if (code != RIG_OK) {
         failed(outcome, code);
         return outcome;
@@ -195,9 +195,9 @@ RigOutcome RigWorker::restore()
     }
     if (!open(outcome))
         return outcome;
-    int code = rig_set_mode(rig_, RIG_VFO_CURR, before_->mode, before_->width);
+    int code = hamlib_->rig_set_mode(rig_, RIG_VFO_CURR, before_->mode, before_->width);
     if (code == RIG_OK)
-        code = rig_set_freq(rig_, RIG_VFO_CURR, before_->frequency);
+        code = hamlib_->rig_set_freq(rig_, RIG_VFO_CURR, before_->frequency);
     if (code != RIG_OK) {
         failed(outcome, code);
         return outcome;

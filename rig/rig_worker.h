@@ -6,6 +6,7 @@
 
 #include <optional>
 
+struct HamlibLibrary;
 struct s_rig;
 
 // The rig's side of RigControl, living on the rig's thread: it opens the rig when a request needs it,
@@ -42,6 +43,7 @@ private:
 
     RigSettings settings_;
     int timeoutMs_ = 1000;
+    const HamlibLibrary *hamlib_ = nullptr; // set when the rig is first opened
     s_rig *rig_ = nullptr;
     std::optional<Before> before_; // what the rig had before the first tune
 };

@@ -5,6 +5,10 @@
 // A label that reacts to clicks, as the links, the engine selector and the clock picture do. It is
 // reached with Tab (a click by mouse does not move the focus, as before) and pressed with Enter or
 // Space; with the focus it shows a dotted mark and nothing else of its look changes.
+//
+// It keeps and paints its caption itself, as a plain QLabel paints plain text: a QLabel that takes
+// the focus builds a whole text document for its text. Its caption is set and read here, not
+// through QLabel; screen readers hear it as the label's name.
 class ClickableLabel : public QLabel
 {
     Q_OBJECT
@@ -16,6 +20,10 @@ public:
 
     void setKind(Kind kind) { kind_ = kind; }
     [[nodiscard]] Kind kind() const { return kind_; }
+
+    // The caption, one line of plain text, in the label's font, colour and alignment.
+    void setText(const QString &text);
+    [[nodiscard]] QString text() const { return text_; }
 
     // Does what a click does.
     void click();
@@ -30,4 +38,5 @@ protected:
 
 private:
     Kind kind_ = Kind::Link;
+    QString text_;
 };

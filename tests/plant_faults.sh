@@ -132,6 +132,18 @@ fault "time set as it was on arrival" timesync/sync_client.cpp \
     'systemTimeAt(step.measured.monotonicNs + step.measured.distanceNs + step.offsetNs)' \
     'syncsessiontest'
 
+# A Time-protocol exchange connects at once, however recently the server was asked.
+fault "Time-protocol spacing" timesync/time_sync_client.cpp \
+    'const qint64 waitMs = serverEtiquette().waitMs(serverKey_);' \
+    'const qint64 waitMs = 0;' \
+    'timesyncclienttest'
+
+# timedated's word that another service keeps the clock is not asked: the step goes ahead under it.
+fault "clock kept by another service" core/platform_clock_unix.cpp \
+    'get << Timedated << QStringLiteral("NTPSynchronized");' \
+    'get << Timedated << QStringLiteral("NTPSynchronised");' \
+    'timedatedclocktest'
+
 # Rig control turned off, or another rig chosen, and the rig keeps the beacon frequency it was tuned to.
 fault "rig given back when let go" beacons/monitor_rig.cpp \
     'if (rig_->settings().enabled && settings != rig_->settings())' \

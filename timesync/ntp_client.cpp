@@ -136,9 +136,7 @@ void NtpClient::queryWhenAllowed()
     // Within an exchange the queries are spaced by the interval anyway; a wait worth a word is one
     // at the start, after another exchange's query, or one that RATE made longer.
     if (sent_ == 0 || waitMs > 100)
-        log(QStringLiteral("   waiting %1 s: this server is asked at most once every %2 s")
-                .arg(QString::number(double(waitMs) / 1000.0, 'f', 1))
-                .arg(QString::number(serverEtiquette().spacingMs(serverKey_) / 1000.0, 'g', 4)));
+        log(serverEtiquette().waitLine(serverKey_, waitMs));
     nextQuery_->start(int(waitMs));
 }
 

@@ -92,3 +92,10 @@ ServerEtiquette &serverEtiquette()
     static ServerEtiquette etiquette({}, true);
     return etiquette;
 }
+
+QString ServerEtiquette::waitLine(const QString &server, qint64 waitMs) const
+{
+    return QStringLiteral("   waiting %1 s: this server is asked at most once every %2 s")
+        .arg(QString::number(double(waitMs) / 1000.0, 'f', 1),
+            QString::number(spacingMs(server) / 1000.0, 'g', 4));
+}

@@ -45,6 +45,9 @@ public:
     // Why `server` is not asked any more, and until when; nothing while it may be.
     [[nodiscard]] std::optional<Refusal> refusal(const QString &server) const;
 
+    // The log line of a query that waits `waitMs` for its turn at `server`.
+    [[nodiscard]] QString waitLine(const QString &server, qint64 waitMs) const;
+
     // The spacing no server asks less than (tests that run exchanges of many queries shorten it).
     void setMinimumSpacingMs(int ms) { minimumSpacingMs_ = ms; }
     // Forgets every server, as at the program's start.

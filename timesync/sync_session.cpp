@@ -31,46 +31,55 @@ QPointer<SyncSession> &sessionSlot()
 
 SyncSession::SyncSession(QObject *parent)
     : QObject(parent)
-    , clients_ {new TimeSyncClient(this), new NtpClient(this)}
     , health_(new ClockHealth(this))
     , server_(timeServers().at(ShownTimeServer))
 {
     protocol_ = userSettings().value(ProtocolKey).toString() == NtpValue ? Protocol::Ntp : Protocol::Time;
+}
+
+SyncClient *SyncSession::client(Protocol protocol)
+{
     static_assert(std::size_t(Protocol::Time) == 0 && std::size_t(Protocol::Ntp) == 1);
-    for (SyncClient *client : clients_) {
-        connect(client, &SyncClient::logCleared, this, &SyncSession::clearLog);
-        connect(client, &SyncClient::lineLogged, this, &SyncSession::addLine);
-        connect(client, &SyncClient::successLogged, this, &SyncSession::succeeded);
-        // Every measurement, a check's or a sync's, set or not, is the clock's latest health; once
-        // two lie far enough apart, the drift goes into the log before the exchange's last line.
-        connect(client, &SyncClient::offsetMeasured, health_, [this](std::int64_t offsetNs, std::int64_t boundNs) {
-            if (const std::optional<double> drift = health_->checked(offsetNs, wallClock().now(), boundNs))
-                addLine(QStringLiteral("   drift %1%2 ms per hour since the first check after the last sync")
-                            .arg(*drift < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                            .arg(std::abs(*drift), 0, 'f', 1));
-        });
-        connect(client, &SyncClient::clockSet, health_, [this](std::int64_t boundNs, bool precise) {
-            health_->stepped(wallClock().now(), boundNs, precise);
-        });
-        connect(client, &SyncClient::reasonLogged, this, [this](const QString &line) { reason_ = line; });
-    }
+    SyncClient *&client = clients_.at(std::size_t(protocol));
+    if (client)
+        return client;
+    if (protocol == Protocol::Time)
+        client = new TimeSyncClient(this);
+    else
+        client = new NtpClient(this);
+    connect(client, &SyncClient::logCleared, this, &SyncSession::clearLog);
+    connect(client, &SyncClient::lineLogged, this, &SyncSession::addLine);
+    connect(client, &SyncClient::successLogged, this, &SyncSession::succeeded);
+    // Every measurement, a check's or a sync's, set or not, is the clock's latest health; once
+    // two lie far enough apart, the drift goes into the log before the exchange's last line.
+    connect(client, &SyncClient::offsetMeasured, health_, [this](std::int64_t offsetNs, std::int64_t boundNs) {
+        if (const std::optional<double> drift = health_->checked(offsetNs, wallClock().now(), boundNs))
+            addLine(QStringLiteral("   drift %1%2 ms per hour since the first check after the last sync")
+                        .arg(*drift < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                        .arg(std::abs(*drift), 0, 'f', 1));
+    });
+    connect(client, &SyncClient::clockSet, health_, [this](std::int64_t boundNs, bool precise) {
+        health_->stepped(wallClock().now(), boundNs, precise);
+    });
+    connect(client, &SyncClient::reasonLogged, this, [this](const QString &line) { reason_ = line; });
+    return client;
 }
 
 SyncSession::~SyncSession() = default;
 
-TimeSyncClient *SyncSession::timeClient() const
+TimeSyncClient *SyncSession::timeClient()
 {
     return static_cast<TimeSyncClient *>(client(Protocol::Time));
 }
 
-NtpClient *SyncSession::ntpClient() const
+NtpClient *SyncSession::ntpClient()
 {
     return static_cast<NtpClient *>(client(Protocol::Ntp));
 }
 
 bool SyncSession::stillWaiting()
 {
-    if (!std::any_of(clients_.begin(), clients_.end(), [](const SyncClient *c) { return c->settling(); }))
+    if (!std::any_of(clients_.begin(), clients_.end(), [](const SyncClient *c) { return c && c->settling(); }))
         return false;
     addLine(WaitingLine);
     return true;
@@ -115,13 +124,15 @@ void SyncSession::check()
 
 bool SyncSession::busy() const
 {
-    return std::any_of(clients_.begin(), clients_.end(), [](const SyncClient *c) { return c->busy(); });
+    return std::any_of(clients_.begin(), clients_.end(), [](const SyncClient *c) { return c && c->busy(); });
 }
 
 void SyncSession::stop()
 {
-    for (SyncClient *c : clients_)
-        c->closeConnection();
+    for (SyncClient *c : clients_) {
+        if (c)
+            c->closeConnection();
+    }
 }
 
 void SyncSession::setProtocol(Protocol protocol)

@@ -77,9 +77,10 @@ public:
     // Writes a line into the log that says why the clock may not be set (see failureReason()).
     void addReason(const QString &line);
 
-    // Each protocol's client, for what only it has (the port it asks, NTP's number of queries).
-    [[nodiscard]] TimeSyncClient *timeClient() const;
-    [[nodiscard]] NtpClient *ntpClient() const;
+    // Each protocol's client, for what only it has (the port it asks, NTP's number of queries); made
+    // on first use.
+    [[nodiscard]] TimeSyncClient *timeClient();
+    [[nodiscard]] NtpClient *ntpClient();
     // What the syncs and checks found out about the clock, for the sign on the clock icon.
     [[nodiscard]] ClockHealth *health() const { return health_; }
 
@@ -90,14 +91,15 @@ signals:
     void succeeded();
 
 private:
-    [[nodiscard]] SyncClient *client(Protocol protocol) const { return clients_.at(std::size_t(protocol)); }
+    // The protocol's client, made (with its socket) the first time an exchange or a caller needs it.
+    [[nodiscard]] SyncClient *client(Protocol protocol);
     // True, with a line in the log, while a step waits for its answer.
     bool stillWaiting();
     // The server as typed, or nothing, with the log saying why, when it cannot be read.
     std::optional<ServerAddress> readServer();
 
-    // A client for each protocol, made once: the check asks over NTP whatever the choice, and an
-    // exchange under way ends on its own client when the operator changes the choice.
+    // A client for each protocol, made on first use and kept: the check asks over NTP whatever the
+    // choice, and an exchange under way ends on its own client when the operator changes the choice.
     std::array<SyncClient *, 2> clients_ {};
     ClockHealth *health_ = nullptr;
     QString server_;

@@ -1,5 +1,6 @@
 #include "time_sync_client.h"
 
+#include "server_etiquette.h"
 #include "sync_log.h"
 #include "time_protocol.h"
 #include "wall_clock.h"
@@ -22,9 +23,14 @@ QDateTime systemTimeToDateTime(const SystemTime &utc)
 TimeSyncClient::TimeSyncClient(QObject *parent)
     : SyncClient(parent)
     , connection_(new TimeServerConnection(this))
+    , turn_(new QTimer(this))
     , dataLineGate_(new QTimer(this))
     , serverPort_(TimeProtocol::Port)
 {
+    turn_->setSingleShot(true);
+    // A coarse timer may fire a little early, and the spacing a server asks for is a minimum.
+    turn_->setTimerType(Qt::PreciseTimer);
+    connect(turn_, &QTimer::timeout, this, [this] { connectWhenAllowed(); });
     dataLineGate_->setInterval(DataLineIntervalMs);
     connect(dataLineGate_, &QTimer::timeout, this, &TimeSyncClient::dataLineBack);
     connect(connection_, &TimeServerConnection::connected, this, &TimeSyncClient::connected);
@@ -37,19 +43,44 @@ TimeSyncClient::~TimeSyncClient() = default;
 
 bool TimeSyncClient::isRunning() const
 {
-    return connection_->state() != TimeServerConnection::State::Closed;
+    return turn_->isActive() || connection_->state() != TimeServerConnection::State::Closed;
 }
 
 void TimeSyncClient::beginExchange()
 {
     reply_.clear();
+    replyComplete_.reset();
     dataReceived_ = false;
     dataLinesLeft_ = DataLinesInBurst;
+    waitTold_ = false;
+    serverKey_ = QStringLiteral("%1:%2").arg(server().toLower()).arg(namedPort().value_or(serverPort_));
+    connectWhenAllowed();
+}
+
+void TimeSyncClient::connectWhenAllowed()
+{
+    const qint64 waitMs = serverEtiquette().waitMs(serverKey_);
+    if (waitMs <= 0) {
+        connectNow();
+        return;
+    }
+    // A wait is told once, when the exchange starts with it.
+    if (!waitTold_) {
+        log(serverEtiquette().waitLine(serverKey_, waitMs));
+        waitTold_ = true;
+    }
+    turn_->start(int(waitMs));
+}
+
+void TimeSyncClient::connectNow()
+{
+    serverEtiquette().queried(serverKey_);
     connection_->connectToHost(server(), namedPort().value_or(serverPort_));
 }
 
 void TimeSyncClient::dropExchange()
 {
+    turn_->stop();
     connection_->close();
     dataLineGate_->stop();
     unloggedBytes_ = 0;
@@ -64,7 +95,11 @@ void TimeSyncClient::readReply(int bytesWaiting)
 {
     dataReceived_ = true;
     const QByteArray data = connection_->readAll();
+    const bool complete = reply_.size() >= TimeProtocol::ReplyLength;
     reply_.append(data.left(std::max<qsizetype>(0, KeptReplyBytes - reply_.size())));
+    // The server's time is as of the moment its fourth byte came, however long it then takes to close.
+    if (!complete && reply_.size() >= TimeProtocol::ReplyLength)
+        replyComplete_ = Moment::now();
     unloggedBytes_ += bytesWaiting;
     logArrivals();
 }
@@ -171,8 +206,9 @@ void TimeSyncClient::setClockFromReply(const QByteArray &reply)
     // The server's time against the PC clock's when the reply was complete, held as an offset from
     // that moment: the time set later (after the operator's word, say) is the server's time then.
     // Both to the millisecond; the whole seconds in the log are cut towards zero.
-    const Moment arrival = Moment::now();
-    const qint64 offsetMs = systemTimeToDateTime(*utc).toMSecsSinceEpoch() - wallClock().nowNs() / 1'000'000;
+    const Moment arrival = replyComplete_.value_or(Moment::now());
+    const qint64 offsetMs = systemTimeToDateTime(*utc).toMSecsSinceEpoch()
+        - (arrival.monotonicNs + arrival.distanceNs) / 1'000'000;
     const qint64 offsetSecs = offsetMs / 1000;
     const std::int64_t offsetNs = offsetMs * 1'000'000;
     emit offsetMeasured(offsetNs, ErrorBoundNs);

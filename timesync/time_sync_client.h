@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 class QTimer;
 
 // One Time-protocol (RFC 868) exchange at a time with the server the operator picked: connect to
@@ -33,6 +35,8 @@ public:
     explicit TimeSyncClient(QObject *parent = nullptr);
     ~TimeSyncClient() override;
 
+    // True from the start of an exchange, including while it waits for the server's turn, until
+    // its connection is closed.
     [[nodiscard]] bool isRunning() const override;
     [[nodiscard]] QByteArray serverReply() const { return reply_; }
     [[nodiscard]] TimeServerConnection *connection() const { return connection_; }
@@ -45,6 +49,11 @@ private:
     // A new exchange connects; dropping one closes the connection, and no event of it arrives afterwards.
     void beginExchange() override;
     void dropExchange() override;
+
+    // Connects once the server's turn has come: whoever asked it last, this program asks a server
+    // at most once per its spacing.
+    void connectWhenAllowed();
+    void connectNow();
 
     // The connection's signals.
     void connected();
@@ -59,10 +68,14 @@ private:
     void setClockFromReply(const QByteArray &reply);
 
     TimeServerConnection *connection_ = nullptr;
+    QTimer *turn_ = nullptr; // runs while the exchange waits for the server's turn
+    QString serverKey_; // the server as the etiquette knows it: name and port
+    bool waitTold_ = false; // the log says this exchange waits for the server's turn
     QTimer *dataLineGate_ = nullptr; // gives back one data line per interval while any is used up
     int dataLinesLeft_ = DataLinesInBurst; // data lines that may be written at once
     qint64 unloggedBytes_ = 0;
     QByteArray reply_;
+    std::optional<Moment> replyComplete_; // when the reply's fourth byte came
     bool dataReceived_ = false; // the server sent something in this exchange
     quint16 serverPort_;
 };

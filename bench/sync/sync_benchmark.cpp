@@ -8,6 +8,7 @@
 #include "forms.h"
 #include "main_window.h"
 #include "recording_host_services.h"
+#include "server_etiquette.h"
 #include "sync_session.h"
 #include "time_sync_client.h"
 #include "window_controls.h"
@@ -101,6 +102,9 @@ int main(int argc, char *argv[])
     setHost(std::unique_ptr<HostServices>(host));
     MainWindow *main = loadMainWindow();
     syncSession().timeClient()->setServerPort(port);
+    // The bench's own server asks for no spacing: each round times the exchange, not the wait for
+    // its turn.
+    serverEtiquette().setMinimumSpacingMs(0);
     control<QComboBox>(main, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
 
     const QByteArray rdate = QStandardPaths::findExecutable(QStringLiteral("rdate"),

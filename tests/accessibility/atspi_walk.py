@@ -132,14 +132,21 @@ def focus_events():
     return [e for e in heard if e.type.startswith("object:state-changed:focused") and e.detail1]
 
 
+# How long after the walk writes the settings the daily sync comes due: time for the program to
+# start and the walk to put the focus in the call-sign box first.
+DAILY_SYNC_AFTER_S = 14
+
+
 def rfc868_server():
-    """A Time-protocol server on 127.0.0.1 whose reply is too short to be a time, then it closes."""
+    """A Time-protocol server on 127.0.0.1 whose reply is too short to be a time, then it closes.
+    Its `accepted` list grows by one time stamp per connection."""
     import socket
     import struct
     import threading
     server = socket.socket()
     server.bind(("127.0.0.1", 0))
     server.listen(4)
+    accepted = []
 
     def serve():
         while True:
@@ -147,12 +154,13 @@ def rfc868_server():
                 connection, _ = server.accept()
             except OSError:
                 return
+            accepted.append(time.time())
             # Three bytes, never a time: the program must not set the clock (as root it could).
             connection.sendall(struct.pack(">I", int(time.time()) + 2208988800)[:3])
             connection.close()
 
     threading.Thread(target=serve, daemon=True).start()
-    return server
+    return server, accepted
 
 
 def main():
@@ -165,11 +173,15 @@ def main():
     # The rig is rigctld's network model on a port where nothing answers; home is set for the path.
     config = os.path.join(env["XDG_CONFIG_HOME"], "Sparvane")
     os.makedirs(config)
+    time_server, time_queries = rfc868_server()
+    # The daily sync, on, comes due a few seconds after the start, against the test's own server.
+    last_sync = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() - 24 * 3600 + DAILY_SYNC_AFTER_S))
     with open(os.path.join(config, "Sparvane.conf"), "w") as settings:
         settings.write("[rig]\nenabled=true\nmodel=2\nport=127.0.0.1:1\nspeed=9600\n")
+        settings.write("[sync]\nautoSync=true\nserver=127.0.0.1:%d\nlastSuccess=%s\n"
+                       % (time_server.getsockname()[1], last_sync))
     with open(os.path.join(config, "Locatron.conf"), "w") as settings:
         settings.write("[General]\nhome=FN31pr\n")
-    time_server = rfc868_server()
     # No system bus: whatever a stray key might start, the program cannot reach the clock setter.
     program_env = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        QT_ACCESSIBILITY="1", DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent/system_bus_socket")
@@ -331,6 +343,36 @@ def main():
         def no_focus_on_a_window(what):
             windows = [e for e in focus_events() if e.role in top_roles]
             check(not windows, "%s threw the focus to the window: %r" % (what, windows))
+
+        def type_text(text):
+            for character in text:
+                press_key(ord(character), settle=0.05)
+            pump(0.3)
+
+        # The daily sync comes due while the operator types a call sign: the focus stays in the box
+        # and every key lands there, before, during and after the sync.
+        search = next((n for n in descendants(main_window) if n.name == "Call Sign Search"
+                       and n.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)), None)
+        if check(search is not None, "the main window has no 'Call Sign Search' box"):
+            activate(main_window, "Call Sign Search:")
+            shown = search.queryText().getText(0, -1)
+            search.queryEditableText().setTextContents("")
+            search.queryComponent().grabFocus()
+            check(wait_for(lambda: search.getState().contains(pyatspi.STATE_FOCUSED), timeout=2),
+                  "the call-sign box does not take the focus")
+            check(not time_queries, "the daily sync came before the walk was ready; make DAILY_SYNC_AFTER_S longer")
+            del heard[:]
+            type_text("n0call")
+            check(wait_for(lambda: time_queries, timeout=DAILY_SYNC_AFTER_S + 10), "the daily sync never asked the server")
+            pump(1.5)
+            type_text("abc")
+            typed = search.queryText().getText(0, -1)
+            print("Call-sign box after the daily sync: %r; told %r" % (typed, told()), flush=True)
+            check(typed.lower() == "n0callabc", "keys typed around the daily sync went elsewhere: the box holds %r" % typed)
+            no_focus_on_a_window("the daily sync")
+            check(focused() is not None and focused().name == "Call Sign Search",
+                  "after the daily sync the focus is on %r" % getattr(focused(), "name", None))
+            search.queryEditableText().setTextContents(shown)
 
         # The Tab chain, once round: only controls on screen, with names, the links and the icon among them.
         activate(main_window, "Call Sign Search:")
@@ -527,7 +569,26 @@ def main():
                 values = values_sent(calls, UP if shown == "W1AW" else DOWN, "the call-sign list")
                 check(values == ["K1ABC" if shown == "W1AW" else "W1AW"],
                       "an arrow key in the call-sign list (showing %r) sent %r" % (shown, values))
-            press_key(ESCAPE, settle=0.5)
+            # Escape over an unsaved edit asks first, and the question is told once; Discard closes.
+            name = next((n for n in descendants(log_book) if n.name == "Name"
+                         and n.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)), None)
+            if check(name is not None, "the Log Book has no 'Name' box"):
+                name.queryComponent().grabFocus()
+                check(wait_for(lambda: name.getState().contains(pyatspi.STATE_FOCUSED), timeout=2),
+                      "the 'Name' box does not take the focus")
+                type_text("op")
+                del heard[:]
+                press_key(ESCAPE, settle=0.8)
+                asked = [t for t in told() if t.startswith("Save the changes to ")]
+                check(len(asked) == 1, "Escape over an unsaved edit told %r" % told())
+                question = wait_for(lambda: next((n for n in [app.getChildAtIndex(i) for i in range(app.childCount)]
+                                                  if n is not None and n.getRole() == pyatspi.ROLE_ALERT
+                                                  and by_name(n, "Discard") is not None), None), timeout=3)
+                if check(question is not None, "Escape over an unsaved edit put up no question with 'Discard'"):
+                    check(window("Log Book") is not None, "the Log Book closed before the question was answered")
+                    by_name(question, "Discard").queryAction().doAction(0)
+            else:
+                press_key(ESCAPE, settle=0.5)
             check(wait_for(lambda: window("Log Book") is None, timeout=5), "Escape did not close the Log Book")
 
         # The credits box is a dialog that says its text; the maps are windows that say what they show.
@@ -550,6 +611,37 @@ def main():
                 press_key(ESCAPE)
                 check(wait_for(lambda: window(title) is None, timeout=5), "Escape did not close %r" % title)
 
+        def check_locatron(top):
+            """A field in error is told once with its field, and Enter puts the focus there; a good
+            pair of places tells the path once; Escape closes the window."""
+            fields = {n.name: n for n in descendants(top) if n.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)}
+            target = fields.get("Target locator")
+            home = fields.get("Home locator")
+            if not check(target is not None and home is not None, "Locatron's fields are %r" % list(fields)):
+                return
+            box = extents(top)
+            registry.generateMouseEvent(box.x + 5, box.y + box.height - 5, "b1c")
+            pump(0.3)
+            target.queryEditableText().setTextContents("ZZ99")
+            home.queryComponent().grabFocus()
+            check(wait_for(lambda: home.getState().contains(pyatspi.STATE_FOCUSED), timeout=2),
+                  "Locatron's home field does not take the focus")
+            del heard[:]
+            press_key(RETURN, settle=0.8)
+            errors = told()
+            print("Locatron told for a wrong target: %r (described %r)" % (errors, target.description), flush=True)
+            check(len(errors) == 1 and errors[0].startswith("Target: ") and errors[0][8:] == target.description,
+                  "a wrong target was told as %r" % errors)
+            check(target.getState().contains(pyatspi.STATE_FOCUSED), "Enter left the focus off the field in error")
+            target.queryEditableText().setTextContents("JO65")
+            pump(0.3)
+            del heard[:]
+            press_key(RETURN, settle=0.8)
+            paths = told()
+            check(len(paths) == 1 and paths[0].startswith("Short path "), "a good target was told as %r" % paths)
+            press_key(ESCAPE, settle=0.5)
+            check(wait_for(lambda: locatron.poll() is not None, timeout=5), "Escape did not close Locatron")
+
         # Locatron, a program of its own: its window is a window that says its name.
         if locatron_program:
             locatron = subprocess.Popen([locatron_program], env=program_env, cwd=scratch)
@@ -566,6 +658,7 @@ def main():
                           "Locatron's window is %r" % ((top.getRoleName(), top.name) if top else None,))
                     if top is not None:
                         check_tree(top, "Locatron")
+                        check_locatron(top)
             finally:
                 locatron.terminate()
                 locatron.wait(timeout=10)

@@ -255,6 +255,8 @@ void MonitorRigTest::choosingABandEndsFollowing()
     QCOMPARE(monitor->rig()->followed(), -1);
     QVERIFY(!control<QWidget>(monitor, "followMark")->isVisible());
     QCOMPARE(control<QComboBox>(monitor, "followBox")->currentIndex(), 0);
+    // The line no longer names the beacon, even before the rig has answered.
+    QVERIFY(!control<QLabel>(monitor, "rigStatusLabel")->text().contains(QLatin1String("following")));
     QTRY_COMPARE(control<QLabel>(monitor, "rigStatusLabel")->text(), Tuned);
     QCOMPARE(rigFrequency(), QStringLiteral("18110000"));
     // A slot start no longer moves the rig.

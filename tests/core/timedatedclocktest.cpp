@@ -104,6 +104,7 @@ private slots:
     {
         QTest::addColumn<bool>("registered");
         QTest::addColumn<bool>("networkTime");
+        QTest::addColumn<bool>("synchronised");
         QTest::addColumn<bool>("neverAnswer");
         QTest::addColumn<QString>("errorName");
         QTest::addColumn<QString>("errorMessage");
@@ -115,19 +116,21 @@ private slots:
             = QStringLiteral("the system keeps its own time (network time synchronisation is on); the "
                              "measured offset was -2.500 s (the PC clock is ahead)");
         QTest::newRow("network time on: not asked")
-            << true << true << false << QString() << QString() << 0 << keepsItsOwnTime << false;
+            << true << true << false << false << QString() << QString() << 0 << keepsItsOwnTime << false;
+        QTest::newRow("another service keeps the clock: not asked")
+            << true << false << true << false << QString() << QString() << 0 << keepsItsOwnTime << false;
         QTest::newRow("timedated refuses: automatic synchronisation")
-            << true << false << false << QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")
+            << true << false << false << false << QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled")
             << QStringLiteral("Automatic time synchronization is enabled") << 1 << keepsItsOwnTime << false;
         QTest::newRow("older timedated: the same in other words")
-            << true << false << false << QStringLiteral("org.freedesktop.DBus.Error.NotSupported")
+            << true << false << false << false << QStringLiteral("org.freedesktop.DBus.Error.NotSupported")
             << QStringLiteral("Automatic time synchronization is enabled") << 1 << keepsItsOwnTime << false;
         QTest::newRow("declined at the prompt")
-            << true << false << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
+            << true << false << false << false << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied")
             << QStringLiteral("Permission denied") << 1
             << QStringLiteral("the change of the clock was not authorised") << false;
         QTest::newRow("no agent to prompt")
-            << true << false << false
+            << true << false << false << false
             << QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired")
             << QStringLiteral("Interactive authentication required.") << 1
             << QStringLiteral("the change of the clock needs authorisation, and no authorisation agent is "
@@ -135,17 +138,17 @@ private slots:
             << false;
         // The call is still open, so timedated may still apply it: the setter keeps waiting for it.
         QTest::newRow("no answer in time")
-            << true << false << true << QString() << QString() << 1
+            << true << false << false << true << QString() << QString() << 1
             << QStringLiteral(
                    "systemd-timedated gave no answer in time; the request is still pending and may "
                    "yet be applied")
             << true;
-        QTest::newRow("no timedated") << false << false << false << QString() << QString() << 0
+        QTest::newRow("no timedated") << false << false << false << false << QString() << QString() << 0
                                       << QStringLiteral("the program may not set the clock, and "
                                                         "systemd-timedated is not there to ask")
                                       << false;
         QTest::newRow("any other refusal")
-            << true << false << false << QStringLiteral("org.freedesktop.DBus.Error.Failed")
+            << true << false << false << false << QStringLiteral("org.freedesktop.DBus.Error.Failed")
             << QStringLiteral("Failed to set system clock: Invalid argument") << 1
             << QStringLiteral("systemd-timedated refused: Failed to set system clock: Invalid argument")
             << false;
@@ -155,6 +158,7 @@ private slots:
     {
         QFETCH(bool, registered);
         QFETCH(bool, networkTime);
+        QFETCH(bool, synchronised);
         QFETCH(bool, neverAnswer);
         QFETCH(QString, errorName);
         QFETCH(QString, errorMessage);
@@ -164,6 +168,7 @@ private slots:
         if (registered)
             QVERIFY(registerTimedated());
         timedated_->networkTime = networkTime;
+        timedated_->synchronised = synchronised;
         timedated_->neverAnswer = neverAnswer;
         timedated_->errorName = errorName;
         timedated_->errorMessage = errorMessage;
@@ -215,9 +220,9 @@ private slots:
         QCOMPARE(second.count, 1);
         QVERIFY(!second.last.set);
         QCOMPARE(second.last.reason, QStringLiteral("a clock change is already waiting for authorisation"));
-        QCOMPARE(directCalls_.size(), 1);
 
         QTRY_COMPARE(first.count, 1);
+        QCOMPARE(directCalls_.size(), 1);
         QVERIFY(first.last.set);
         QCOMPARE(timedated_->setTimeCalls.size(), 1);
         // Once the answer is in, the next change is asked for again.
@@ -319,36 +324,50 @@ private slots:
         QCOMPARE(answers.count, 0);
     }
 
+    // A program with the privilege sets the clock itself once timedated has said that nothing keeps
+    // it, and never under a time service: a root program's step would fight it.
     void setsTheClockItselfWhenPermitted_data()
     {
         QTest::addColumn<int>("directError");
+        QTest::addColumn<int>("timedated"); // 0 off, 1 network time on, 2 synchronised, 3 not there
         QTest::addColumn<bool>("set");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("set") << 0 << true << QString();
+        const QString keepsItsOwnTime
+            = QStringLiteral("the system keeps its own time (network time synchronisation is on); the "
+                             "measured offset was +0.007 s (the PC clock is behind)");
+        QTest::newRow("set") << 0 << 0 << true << QString();
+        QTest::newRow("set without timedated") << 0 << 3 << true << QString();
         // The system's own words for the error, in the operator's language ("Invalid argument" in C).
         QTest::newRow("refused by the kernel")
-            << EINVAL << false
+            << EINVAL << 0 << false
             << QStringLiteral("the clock could not be set: ") + QString::fromLocal8Bit(std::strerror(EINVAL));
+        QTest::newRow("network time on: not set") << 0 << 1 << false << keepsItsOwnTime;
+        QTest::newRow("clock synchronised by a service: not set") << 0 << 2 << false << keepsItsOwnTime;
     }
 
     void setsTheClockItselfWhenPermitted()
     {
         QFETCH(int, directError);
+        QFETCH(int, timedated);
         QFETCH(bool, set);
         QFETCH(QString, reason);
-        QVERIFY(registerTimedated());
+        if (timedated != 3)
+            QVERIFY(registerTimedated());
+        timedated_->networkTime = timedated == 1;
+        timedated_->synchronised = timedated == 2;
         directError_ = directError;
         Answers answers;
+        // A time to set goes as the step it makes from now, whenever it is made.
         ask(ClockChange::stepBy(7'000'000), answers);
-        // Answered before change() returns, without a word to timedated.
-        QCOMPARE(answers.count, 1);
+        QTRY_COMPARE(answers.count, 1);
         QCOMPARE(answers.last.set, set);
         QCOMPARE(answers.last.reason, reason);
-        QCOMPARE(directCalls_.size(), 1);
-        QCOMPARE(directCalls_.first().offsetNsecs, 7'000'000);
+        QCOMPARE(directCalls_.size(), timedated == 1 || timedated == 2 ? 0 : 1);
+        if (!directCalls_.isEmpty())
+            QCOMPARE(directCalls_.first().offsetNsecs, 7'000'000);
         QTest::qWait(50);
-        QCOMPARE(timedated_->propertyReads, 0);
         QVERIFY(timedated_->setTimeCalls.isEmpty());
+        QVERIFY(!clock_->waiting());
     }
 
     void refusesADateThatDoesNotExist()

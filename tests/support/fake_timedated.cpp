@@ -27,12 +27,15 @@ bool FakeTimedated::handleMessage(const QDBusMessage &message, const QDBusConnec
         && message.member() == QLatin1String("Get")) {
         ++propertyReads;
         const QVariantList arguments = message.arguments();
-        if (arguments.value(0).toString() != Service || arguments.value(1).toString() != QLatin1String("NTP"))
+        const QString property = arguments.value(1).toString();
+        if (arguments.value(0).toString() != Service
+            || (property != QLatin1String("NTP") && property != QLatin1String("NTPSynchronized")))
             connection.send(
                 message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
                     QStringLiteral("no such property")));
         else
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(networkTime))));
+            connection.send(message.createReply(QVariant::fromValue(
+                QDBusVariant(property == QLatin1String("NTP") ? networkTime : synchronised))));
         return true;
     }
     if (message.interface() == Service && message.member() == QLatin1String("SetTime")) {

@@ -4,7 +4,7 @@
 #include <QDBusVirtualObject>
 #include <QList>
 
-// A stand-in for systemd-timedated on a private bus: answers the NTP property and SetTime as
+// A stand-in for systemd-timedated on a private bus: answers the NTP and NTPSynchronized properties and SetTime as
 // told, late if told (as when an authorisation prompt stays open), and writes down every SetTime
 // call. Sets no clock.
 class FakeTimedated : public QDBusVirtualObject
@@ -22,6 +22,7 @@ public:
     bool registerOn(QDBusConnection bus);
 
     bool networkTime = false; // the NTP property
+    bool synchronised = false; // the NTPSynchronized property
     int answerAfterMs = 0;
     bool neverAnswer = false;
     QString errorName; // empty: SetTime succeeds

@@ -88,6 +88,13 @@ QList<QByteArray> serverAheadBy250Ms(const QByteArray &request)
     return {ScriptedNtpServer::reply(request, r)};
 }
 
+// The colour of the dot on the clock icon, as painted at its centre.
+QString paintedColour(QLabel *sign)
+{
+    const QImage painted = sign->grab().toImage();
+    return painted.pixelColor(painted.width() / 2, painted.height() / 2).name();
+}
+
 } // namespace
 
 // The one synchronisation the windows share: the protocol the operator chose runs from the main
@@ -155,7 +162,7 @@ private slots:
         QCOMPARE(shownLog(control<QListWidget>(window, "List1")).last(), syncSession().lastLine());
         QVERIFY(env.host().calls.isEmpty());
         QVERIFY(sign->isVisibleTo(window));
-        QVERIFY2(sign->styleSheet().contains(QLatin1String("#ffb000")), qPrintable(sign->styleSheet()));
+        QCOMPARE(paintedColour(sign), QStringLiteral("#ffb000"));
         QVERIFY2(control<ClickableLabel>(window, "Image3")
                      ->toolTip()
                      .startsWith(QLatin1String("Synchronize Time\nLast offset +25")),
@@ -208,7 +215,7 @@ private slots:
             5000);
         auto *sign = control<ClickableLabel>(window, "Image3")->findChild<QLabel *>(QStringLiteral("clockHealthSign"));
         QVERIFY(sign->isVisibleTo(window));
-        QVERIFY2(sign->styleSheet().contains(colour), qPrintable(sign->styleSheet()));
+        QCOMPARE(paintedColour(sign), colour);
         QVERIFY2(control<ClickableLabel>(window, "Image3")->toolTip().contains(tip),
             qPrintable(control<ClickableLabel>(window, "Image3")->toolTip()));
     }
@@ -228,9 +235,9 @@ private slots:
                          .value(control<QListWidget>(window, "List1")->count() - 1),
             QStringLiteral("      calling SetSystemTime"));
         // An authorisation prompt is open somewhere: the program keeps running meanwhile.
+        // A wait for the answer would hold the event loop until it comes, which is never here.
         TickCounter counter;
-        QTest::qWait(200);
-        QVERIFY2(counter.ticks >= 10, qPrintable(QString::number(counter.ticks)));
+        QTRY_VERIFY2(counter.ticks >= 10, qPrintable(QString::number(counter.ticks)));
         QCOMPARE(control<QListWidget>(window, "List1")->count(), 7);
 
         QVERIFY(env.host().answerClockChange(ClockChangeResult::refused(QStringLiteral("not authorised"))));

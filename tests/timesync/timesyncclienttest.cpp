@@ -1,10 +1,13 @@
+#include "core_test_environment.h"
 #include "large_step_rows.h"
 #include "scripted_time_server.h"
-#include "core_test_environment.h"
+#include "server_etiquette.h"
 #include "time_server_connection.h"
 #include "time_sync_client.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -262,6 +265,8 @@ private slots:
     void restartDropsTheOldExchange()
     {
         CoreTestEnvironment env(NearY2K);
+        // The second connection follows the first at once, as an unlimited server allows.
+        serverEtiquette().setMinimumSpacingMs(0);
         // Both connections wait; the first, already dropped, then answers with a time of its own.
         Server server({{Server::hold(), Server::send(QByteArray::fromHex("E98AF870")), Server::close()},
             {Server::hold(), Server::send(Y2K), Server::close()}});
@@ -283,6 +288,65 @@ private slots:
         QCOMPARE(server.accepted(), 2);
         QCOMPARE(x.client.serverReply(), Y2K);
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
+    }
+
+    // A server that keeps the connection open after its four bytes: the time it sent is its time
+    // when they came, not when it closes.
+    void setsTheTimeAsOfTheReplysArrival()
+    {
+        CoreTestEnvironment env(NearY2K);
+        Server server({{Server::send(Y2K), Server::hold(), Server::close()}});
+        Exchange x(server.port());
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(x.log.value(3), dataLine(4));
+        QTRY_COMPARE(server.held(), 1);
+        env.clock().advance(100'000);
+        server.resume();
+
+        QTRY_COMPARE(x.log.value(7), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:01:40")});
+    }
+
+    // Two exchanges in a row, from any caller: the server hears from this program at most once per
+    // its spacing. The next exchange waits for its turn, busy all the while, and a drop while it
+    // waits means no connection at all.
+    void asksOneServerAtMostOncePerItsSpacing()
+    {
+        CoreTestEnvironment env(NearY2K);
+        constexpr int SpacingMs = 400;
+        serverEtiquette().setMinimumSpacingMs(SpacingMs);
+        Server server({{Server::send(Y2K), Server::close()}});
+        Exchange x(server.port());
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(x.log.value(7), QStringLiteral("clock synchronized successfully."));
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QVERIFY(x.client.isRunning());
+        QCOMPARE(x.log.size(), 3);
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral(R"(^   waiting 0\.[1-4] s: this server is asked at most once every 0\.4 s$)"))
+                     .match(x.log.at(2))
+                     .hasMatch(),
+            qPrintable(x.log.at(2)));
+        QTRY_COMPARE(x.log.value(8), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(server.accepted(), 2);
+        QVERIFY2(sinceFirst.elapsed() >= SpacingMs, qPrintable(QString::number(sinceFirst.elapsed())));
+
+        // Another server (here another port) has a turn of its own.
+        Server other({{Server::send(Y2K), Server::close()}});
+        x.client.start(QStringLiteral("127.0.0.1"), SyncTrigger::Operator, other.port());
+        QCOMPARE(x.log.value(2), QString());
+        QTRY_COMPARE(x.log.value(7), QStringLiteral("clock synchronized successfully."));
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QVERIFY(x.client.isRunning());
+        x.client.closeConnection();
+        QVERIFY(!x.client.isRunning());
+        QTest::qWait(SpacingMs + 100);
+        QCOMPARE(server.accepted(), 2);
+        QCOMPARE(x.log.size(), 3);
     }
 
     // A PC clock four years from the server's time: set only with the operator's yes, never by
