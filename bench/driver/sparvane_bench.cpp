@@ -524,6 +524,10 @@ int main(int argc, char *argv[])
     const int hearingSlots = quick ? 100 : 300;
     std::fprintf(stderr, "hearing the beacons in generated recordings (%d slots a figure)...\n", hearingSlots);
     runToEnd(program("hearing_benchmark"), {QString::number(hearingSlots)}, offscreen, figures, samples, 600'000);
+    const int liveSeconds = quick ? 6 : 12;
+    std::fprintf(stderr, "listening live through a PulseAudio null sink (%d s a phase)...\n", liveSeconds);
+    runToEnd(program("live_hearing_benchmark"), {QString::number(liveSeconds)}, offscreen, figures, samples,
+        (4 * liveSeconds + 120) * 1000);
 
     const auto atMost = [](double factor) {
         return [factor](double v, double r) { return !std::isnan(r) && v <= factor * r; };
@@ -696,6 +700,16 @@ int main(int argc, char *argv[])
         QStringLiteral("<= 10 ms"), [](double v, double) { return v <= 10; });
     table.row(QStringLiteral("Hearing: CPU for one slot at 48 kHz"), find(figures, "hearing_slot_cpu_ms"),
         QStringLiteral("ms"), find(figures, "hearing_slot_cpu_ref_ms"), QStringLiteral("ideal filter, same slot"),
+        QStringLiteral("< 20 ms"), under(20));
+    table.row(QStringLiteral("Listening: time stamp error through a null sink, p95"),
+        find(figures, "live_timing_error_p95_ms"), QStringLiteral("ms"), find(figures, "live_timing_uncorrected_p95_ms"),
+        QStringLiteral("without the latency correction"), QStringLiteral("<= 20 ms"),
+        [](double v, double) { return v <= 20; });
+    table.row(QStringLiteral("Listening: CPU share of one core"), find(figures, "live_cpu_share_pct"),
+        QStringLiteral("%"), find(figures, "live_cpu_share_idle_pct"), QStringLiteral("same process, not listening"),
+        QStringLiteral("<= 2%"), [](double v, double) { return v <= 2; });
+    table.row(QStringLiteral("Listening: UI thread's gaps between 1 ms ticks, p99"), find(figures, "live_ui_gap_p99_ms"),
+        QStringLiteral("ms"), find(figures, "live_ui_gap_p99_idle_ms"), QStringLiteral("same process, not listening"),
         QStringLiteral("< 20 ms"), under(20));
     return 0;
 }

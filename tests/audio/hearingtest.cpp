@@ -51,6 +51,7 @@ private slots:
     void hearsSlots_data();
     void hearsSlots();
     void slotsFollowTheClock();
+    void liveStampsThatWanderSlowlyKeepTheStream();
 };
 
 void HearingTest::templatesFollowTheNetworksTiming()
@@ -209,6 +210,35 @@ void HearingTest::slotsFollowTheClock()
     QVERIFY(!heardSlots[1].analysis.heard());
     QCOMPARE(nextSlotStartUs(HourUs + 1), HourUs + 10'000'000);
     QCOMPARE(nextSlotStartUs(HourUs), HourUs);
+}
+
+void HearingTest::liveStampsThatWanderSlowlyKeepTheStream()
+{
+    // A live stream's stamps follow the server's latency: each a little off the count of samples,
+    // wandering up to 40 ms away over a few seconds. No slot is lost for it; only a stamp that
+    // wanders further starts the stream afresh.
+    BeaconListener listener({0, 700, false});
+    AudioBlock block;
+    block.sampleRate = 8000;
+    block.samples.assign(400, 0.0f); // 50 ms
+    std::vector<SlotHearing> heardSlots;
+    const auto feed = [&](int blocks, double wanderUs) {
+        for (int i = 0; i < blocks; ++i) {
+            static qint64 count = 0;
+            const double wander = wanderUs * std::sin(double(count) / 40) + ((count % 2) ? 3000 : -3000);
+            block.startUs = HourUs - 1'000'000 + count * 50'000 + qint64(wander);
+            ++count;
+            for (const SlotHearing &slot : listener.push(block))
+                heardSlots.push_back(slot);
+        }
+    };
+    feed(640, 40'000); // 20:59:59 to 21:00:31
+    QCOMPARE(int(heardSlots.size()), 3);
+    QCOMPARE(heardSlots[0].slotStartUs, HourUs);
+    QCOMPARE(heardSlots[2].slotStartUs, HourUs + 20'000'000);
+    heardSlots.clear();
+    feed(400, 120'000); // wandering too far: the stream starts afresh, and slots are lost
+    QVERIFY(int(heardSlots.size()) < 2);
 }
 
 QTEST_GUILESS_MAIN(HearingTest)
