@@ -3,13 +3,19 @@
 #include "beacon_monitor_form.h"
 #include "beacon_recording.h"
 #include "beacon_table.h"
+#include "beacon_follow.h"
 #include "hearing_history.h"
 #include "hearing_text.h"
 #include "propagation_window.h"
 #include "live_listener.h"
 #include "monitor_hearing.h"
+#include "monitor_rig.h"
 #include "pulse_capture.h"
 #include "pulse_server.h"
+#include "rig_control.h"
+#include "rig_settings.h"
+#include "rigctld_server.h"
+#include "accessibility.h"
 #include "test_environment.h"
 #include "user_settings.h"
 #include "window_controls.h"
@@ -20,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QComboBox>
@@ -46,6 +53,8 @@ private slots:
     void settingsAreKept();
     void noSoundServerIsSaidAndTheWindowKeepsRunning();
     void propagationWindowShowsTheHistoryAndExportsIt();
+    void listeningFollowsTheBandAndSetsTheRigsPassband();
+    void eachSlotIsToldOnce();
     void hearsASlotPlayedThroughTheSoundServer();
 
 private:
@@ -243,6 +252,79 @@ void MonitorHearingTest::propagationWindowShowsTheHistoryAndExportsIt()
 
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!monitor->hearing()->propagationWindow());
+}
+
+void MonitorHearingTest::listeningFollowsTheBandAndSetsTheRigsPassband()
+{
+    RigctldServer rigctld;
+    QVERIFY2(rigctld.start(), qPrintable(rigctld.error()));
+    QVERIFY(rigctld.tell({QStringLiteral("F"), QStringLiteral("7030000"), QStringLiteral("M"), QStringLiteral("USB"),
+        QStringLiteral("2400")}));
+    PulseServer server; // not started: listening says so and carries on
+    env_ = std::make_unique<TestEnvironment>(QDateTime(QDate(2004, 7, 16), QTime(17, 3, 7), QTimeZone::utc()));
+    saveRigSettings({true, 2, rigctld.address(), 9600});
+    saveAudioSettings({QString(), 700, false, 400});
+    defineBeaconMonitor();
+    monitor_ = qobject_cast<BeaconMonitor *>(Forms::instance().Load(BeaconMonitor::Name));
+    BeaconMonitor *monitor = monitor_;
+    auto *rigLine = control<QLabel>(monitor, "rigStatusLabel");
+
+    QTest::mouseClick(control<QPushButton>(monitor, "Command2"), Qt::LeftButton);
+    QTRY_COMPARE(rigLine->text(), QStringLiteral("rig tuned"));
+    QTest::mouseClick(control<QCheckBox>(monitor, "listenCheck"), Qt::LeftButton);
+    QCOMPARE(monitor->hearing()->listener()->settings().band, 0);
+    // While listening the rig's CW filter is the passband chosen.
+    QTRY_COMPARE(rigctld.ask({QStringLiteral("m")}), QStringList({QStringLiteral("CW"), QStringLiteral("400")}));
+
+    QTest::mouseClick(control<QPushButton>(monitor, "Command5"), Qt::LeftButton);
+    QCOMPARE(monitor->hearing()->listener()->settings().band, 2);
+    // Following a beacon, listening goes where the rig goes.
+    // A beacon the rig follows to another band than the one chosen.
+    int beacon = 0;
+    while (std::max(0, bandOfBeacon(beacon, slotOfHour(env_->clock().now()))) == 2)
+        ++beacon;
+    monitor->rig()->follow(beacon);
+    const int followedBand = std::max(0, bandOfBeacon(beacon, slotOfHour(env_->clock().now())));
+    QVERIFY(followedBand != 2);
+    QCOMPARE(monitor->hearing()->listener()->settings().band, followedBand);
+
+    // Closing gives the rig back its mode and filter.
+    QPointer<RigControl> rig = monitor->rig()->rig();
+    QSignalSpy restored(rig.data(), &RigControl::restored);
+    monitor->close();
+    monitor_ = nullptr;
+    QVERIFY(restored.wait(5000));
+    QCOMPARE(rigctld.ask({QStringLiteral("f"), QStringLiteral("m")}),
+        QStringList({QStringLiteral("7030000"), QStringLiteral("USB"), QStringLiteral("2400")}));
+}
+
+void MonitorHearingTest::eachSlotIsToldOnce()
+{
+    BeaconMonitor *monitor = open();
+    QApplication::setActiveWindow(monitor);
+    QVERIFY(QTest::qWaitForWindowActive(monitor));
+    QSignalSpy told(&accessibility::Announcements::instance(), &accessibility::Announcements::told);
+    SlotHearing slot;
+    slot.slotStartUs = HourUs;
+    slot.band = 0;
+    slot.beacon = beaconAtSlot(0, 0);
+    slot.analysis.callVerified = true;
+    slot.analysis.dashes[0].heard = true;
+    slot.analysis.dashes[0].snrDb = 18.4;
+    monitor->hearing()->showHearing(slot);
+    monitor->hearing()->showHearing(slot);
+    const QString line = beacons().at(slot.beacon).callSign + QStringLiteral(" 14.100: 100 W 18 dB, 10 W -, 1 W -, 0.1 W -");
+    QCOMPARE(control<QLabel>(monitor, "hearingLabel")->text(), line);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().at(1).toString(), line);
+    // The next slot is told again; with announcements off, nothing is.
+    slot.slotStartUs += 10'000'000;
+    monitor->hearing()->showHearing(slot);
+    QCOMPARE(told.size(), 2);
+    control<QCheckBox>(monitor, "announceCheck")->setChecked(false);
+    slot.slotStartUs += 10'000'000;
+    monitor->hearing()->showHearing(slot);
+    QCOMPARE(told.size(), 2);
 }
 
 void MonitorHearingTest::hearsASlotPlayedThroughTheSoundServer()
