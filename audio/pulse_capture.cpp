@@ -209,8 +209,8 @@ struct PulseCapture::Loop
 
     void connectStream()
     {
-        const pa_sample_spec spec {PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate), 1};
-        stream = pulse().pa_stream_new(connection.context, "Beacons", &spec, nullptr);
+        const pa_sample_spec format {PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(rate), 1};
+        stream = pulse().pa_stream_new(connection.context, "Beacons", &format, nullptr);
         if (!stream) {
             lost(QStringLiteral("%1: %2").arg(sourceName(), errorText(connection.context)));
             return;
@@ -219,7 +219,7 @@ struct PulseCapture::Loop
         pulse().pa_stream_set_read_callback(stream, &Loop::readable, this);
         pa_buffer_attr attributes {};
         attributes.maxlength = static_cast<uint32_t>(-1);
-        attributes.fragsize = static_cast<uint32_t>(pulse().pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &spec));
+        attributes.fragsize = static_cast<uint32_t>(pulse().pa_usec_to_bytes(FragmentMs * PA_USEC_PER_MSEC, &format));
         attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
         // The source chosen or nothing: a stream the server moves elsewhere would hear the wrong input.
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING

@@ -1,15 +1,14 @@
 #include "audio_settings_dialog.h"
 
 #include "accessibility.h"
+#include "settings_dialog_layout.h"
 #include "pulse_capture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -51,11 +50,7 @@ AudioSettingsDialog::AudioSettingsDialog(const AudioSettings &settings, QWidget 
     passbandEdit->setObjectName(QStringLiteral("passbandEdit"));
     passbandEdit->setToolTip(QStringLiteral("Set on the rig with CW while listening; 0 leaves the rig's own"));
 
-    problemLabel = new QLabel(this);
-    problemLabel->setObjectName(QStringLiteral("problemLabel"));
-    problemLabel->setWordWrap(true);
-    problemLabel->setStyleSheet(QStringLiteral("color: #C00000"));
-    problemLabel->hide();
+    problemLabel = makeProblemLabel(this);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Input:"), sourceBox);
@@ -64,15 +59,7 @@ AudioSettingsDialog::AudioSettingsDialog(const AudioSettings &settings, QWidget 
     form->addRow(reverseCheck);
     form->addRow(QStringLiteral("Rig's CW pass&band (Hz):"), passbandEdit);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("buttons"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &AudioSettingsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &AudioSettingsDialog::reject);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(problemLabel);
-    layout->addWidget(buttons);
+    layOutSettingsDialog(this, form, problemLabel);
     accessibility::exposeValue(sourceBox);
     setMinimumWidth(440);
 

@@ -1,15 +1,14 @@
 #include "rig_settings_dialog.h"
 
 #include "accessibility.h"
+#include "settings_dialog_layout.h"
 #include "rig_models.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 RigSettingsDialog::RigSettingsDialog(const RigSettings &settings, QWidget *parent)
     : QDialog(parent)
@@ -37,11 +36,7 @@ RigSettingsDialog::RigSettingsDialog(const RigSettings &settings, QWidget *paren
         speedBox->addItem(QString::number(speed), speed);
     speedBox->setCurrentIndex(qMax(0, speedBox->findData(settings.speed)));
 
-    problemLabel = new QLabel(this);
-    problemLabel->setObjectName(QStringLiteral("problemLabel"));
-    problemLabel->setWordWrap(true);
-    problemLabel->setStyleSheet(QStringLiteral("color: #C00000"));
-    problemLabel->hide();
+    problemLabel = makeProblemLabel(this);
 
     auto *form = new QFormLayout;
     form->addRow(enabledCheck);
@@ -49,15 +44,7 @@ RigSettingsDialog::RigSettingsDialog(const RigSettings &settings, QWidget *paren
     form->addRow(QStringLiteral("&Port:"), portEdit);
     form->addRow(QStringLiteral("&Speed (baud):"), speedBox);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("buttons"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &RigSettingsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &RigSettingsDialog::reject);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(problemLabel);
-    layout->addWidget(buttons);
+    layOutSettingsDialog(this, form, problemLabel);
 
     accessibility::exposeValue(modelBox);
     accessibility::exposeValue(speedBox);

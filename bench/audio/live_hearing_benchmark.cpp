@@ -82,7 +82,7 @@ bool measureTiming(int bursts)
     capture.start(PulseServer::monitorSource());
     wait(1000);
 
-    const pa_sample_spec spec {PA_SAMPLE_FLOAT32NE, Rate, 1};
+    const pa_sample_spec format {PA_SAMPLE_FLOAT32NE, Rate, 1};
     pa_buffer_attr attributes {};
     attributes.maxlength = uint32_t(-1);
     attributes.tlength = uint32_t(Rate / 20 * sizeof(float)); // 50 ms
@@ -90,7 +90,7 @@ bool measureTiming(int bursts)
     attributes.minreq = uint32_t(-1);
     int error = 0;
     pa_simple *player = pa_simple_new(nullptr, "live_hearing_benchmark", PA_STREAM_PLAYBACK,
-        PulseServer::SinkName.toUtf8().constData(), "bursts", &spec, nullptr, &attributes, &error);
+        PulseServer::SinkName.toUtf8().constData(), "bursts", &format, nullptr, &attributes, &error);
     if (!player) {
         std::fprintf(stderr, "cannot play: %s\n", pa_strerror(error));
         return false;
