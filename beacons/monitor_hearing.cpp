@@ -20,6 +20,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,10 +206,26 @@ PropagationWindow *MonitorHearing::propagationWindow() const
     return propagationWindow_;
 }
 
+// The window is tall (the table and the day's picture): centred on the monitor, it could reach
+// below the bottom of a 1024-line screen, its buttons with it. It opens centred on the monitor as
+// far as the screen allows, its title bar on screen.
+void MonitorHearing::placeOnScreen(QWidget *window) const
+{
+    constexpr int TitleBarAllowance = 32;
+    window->adjustSize();
+    const QRect screen = monitor_->screen()->availableGeometry();
+    QRect placed(QPoint(), window->size() + QSize(0, TitleBarAllowance));
+    placed.moveCenter(monitor_->frameGeometry().center());
+    placed.moveTop(std::max(screen.top(), std::min(placed.top(), screen.bottom() + 1 - placed.height())));
+    placed.moveLeft(std::max(screen.left(), std::min(placed.left(), screen.right() + 1 - placed.width())));
+    window->move(placed.topLeft());
+}
+
 void MonitorHearing::openPropagation()
 {
     if (!propagationWindow_) {
         propagationWindow_ = new PropagationWindow(historyPath(), monitor_);
+        placeOnScreen(propagationWindow_);
         propagationWindow_->show();
     }
     propagationWindow_->raise();

@@ -38,6 +38,7 @@ public:
     // Opens the audio settings, without waiting for them to close.
     void openSettings();
     // Opens the propagation window over the history kept (or brings it forward).
+    void placeOnScreen(QWidget *window) const;
     void openPropagation();
     [[nodiscard]] PropagationWindow *propagationWindow() const;
     // The history of what was heard, opened (and pruned) when listening first starts.
