@@ -35,8 +35,6 @@ ClockBox *makeTimeBox(QWidget *parent, const char *name, QRect geometry)
     auto *box = new ClockBox(frame);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(frame->contentsRect());
-    box->setFrame(false);
-    box->setAlignment(Qt::AlignCenter);
     box->setFont(designFont(QStringLiteral("Verdana"), 9, true));
     setColours(box, Black, LightGrey);
     return box;

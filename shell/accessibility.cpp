@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
 #include "clickable_label.h"
+#include "clock_box.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -281,6 +282,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     if (auto *combo = qobject_cast<QComboBox *>(widget); combo && className == QLatin1String("QComboBox")
         && widget->property(ValueKey).isValid() && !combo->isEditable())
         return new ValueComboAccessible(combo);
+    if (auto *box = qobject_cast<ClockBox *>(widget); box && className == QLatin1String("ClockBox"))
+        return ClockBox::makeAccessible(box);
     if (auto *label = qobject_cast<ClickableLabel *>(widget);
         label && className == QLatin1String("ClickableLabel"))
         return new ClickableLabelAccessible(label);

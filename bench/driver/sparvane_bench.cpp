@@ -1,7 +1,10 @@
 // Runs every benchmark and prints one table: each figure beside the reference measured in the same
 // run, the ratio of the two, the goal and whether it is met. Looks for the benchmark programs
 // beside itself; starts its own X display (Xvfb) when one is installed, else runs offscreen.
-// Run: sparvane_bench [--quick]     (--quick: fewer rounds and a 20-second live run, for a try-out)
+// Run: sparvane_bench [--quick] [--only <part>[,<part>...]]
+// (--quick: fewer rounds and a 20-second live run, for a try-out; --only: just those parts, their rows
+// alone in the table: startup, first-open, live, clock, map, load, sync, setter, accuracy, logbook,
+// rig, hearing, listening)
 #include "bench_support.h"
 
 #include <QCoreApplication>
@@ -425,6 +428,9 @@ QString machine(const Display &display)
 class Table
 {
 public:
+    // Rows without a figure are left out (a run of some parts only).
+    bool measuredOnly = false;
+
     // A figure beside its reference; the goal is met when check says so (no check: nothing to meet).
     void row(const QString &figure, std::optional<double> value, const QString &unit,
         std::optional<double> reference, const QString &referenceName, const QString &goal,
@@ -435,6 +441,8 @@ public:
                 ? QString::number(*v, 'f', *v < 10 ? 2 : (*v < 100 ? 1 : 0)) + QLatin1Char(' ') + unit
                 : QStringLiteral("n/a");
         };
+        if (measuredOnly && (!value || std::isnan(*value)))
+            return;
         const bool both
             = value && reference && !std::isnan(*value) && !std::isnan(*reference) && *reference > 0;
         const QString ratio
@@ -474,7 +482,12 @@ std::optional<double> percentileOf(const SampleSets &samples, const char *key, d
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const bool quick = argc > 1 && qstrcmp(argv[1], "--quick") == 0;
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool quick = arguments.contains(QStringLiteral("--quick"));
+    const qsizetype onlyAt = arguments.indexOf(QStringLiteral("--only"));
+    const QStringList only
+        = onlyAt > 0 ? arguments.value(onlyAt + 1).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
+    const auto wanted = [&only](const char *part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
     const int startupRounds = quick ? 4 : 15;
     const int cpuSeconds = quick ? 20 : 60;
     const int timingSeconds = quick ? 20 : 100;
@@ -487,47 +500,76 @@ int main(int argc, char *argv[])
     std::printf("machine: %s\n\n", qPrintable(machine(display)));
     std::fflush(stdout);
 
-    std::fprintf(stderr, "start-up (%d rounds each)...\n", startupRounds);
     QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // On the display, and offscreen, where no display server's share hides the program's own.
-    measureStartUp(display.environment(), QString(), startupRounds, figures);
-    measureStartUp(offscreen, QStringLiteral("_offscreen"), startupRounds, figures);
-    std::fprintf(stderr, "first open of the monitor, the Log Book and the sync panel...\n");
-    measureFirstOpen(display.environment(), quick ? 3 : 7, figures);
-    std::fprintf(
-        stderr, "live run (%d s), then the main window alone (%d s)...\n", 5 + timingSeconds, 5 + cpuSeconds);
-    measureLiveRun(display, 5, timingSeconds, cpuSeconds, figures, samples);
-    measureClockAlone(display, 5, cpuSeconds, figures);
-    std::fprintf(
-        stderr, "the monitor's map with and without the sun and the path (%d s)...\n", 5 + cpuSeconds);
-    measureMapCpu(display, 5, cpuSeconds, figures);
-    runToEnd(program("shading_benchmark"), {QString::number(quick ? 20 : 60)}, offscreen, figures, samples,
-        60'000);
-    std::fprintf(stderr, "beacon marking with every core busy (%d s)...\n", 5 + timingSeconds);
-    measureUnderLoad(display, 5, timingSeconds, samples);
-    std::fprintf(stderr, "clock synchronisation...\n");
-    runToEnd(
-        program("sync_benchmark"), {QString::number(quick ? 5 : 21)}, offscreen, figures, samples, 120'000);
-    std::fprintf(stderr, "clock change awaiting authorisation (%d s)...\n", quick ? 3 : 10);
-    runToEnd(program("setter_gap_benchmark"), {QString::number(quick ? 3 : 10)}, offscreen, figures, samples,
-        60'000);
-    std::fprintf(stderr, "clock accuracy after a synchronisation (about %d s)...\n", quick ? 20 : 50);
-    runToEnd(program("accuracy_benchmark"), {QString::number(quick ? 1 : 3), QString::number(quick ? 4 : 10)},
-        offscreen, figures, samples, 180'000);
-    std::fprintf(stderr, "log book...\n");
-    runToEnd(program("logbook_benchmark"), {}, offscreen, figures, samples, 300'000);
-    const int rigSeconds = quick ? 30 : 120;
-    std::fprintf(stderr, "rig following a beacon through rigctld (%d s)...\n", rigSeconds);
-    runToEnd(program("rig_follow_benchmark"), {QString::number(rigSeconds)}, offscreen, figures, samples,
-        (rigSeconds + 60) * 1000);
-    const int hearingSlots = quick ? 100 : 300;
-    std::fprintf(stderr, "hearing the beacons in generated recordings (%d slots a figure)...\n", hearingSlots);
-    runToEnd(program("hearing_benchmark"), {QString::number(hearingSlots)}, offscreen, figures, samples, 600'000);
-    const int liveSeconds = quick ? 6 : 12;
-    std::fprintf(stderr, "listening live through a PulseAudio null sink (%d s a phase)...\n", liveSeconds);
-    runToEnd(program("live_hearing_benchmark"), {QString::number(liveSeconds)}, offscreen, figures, samples,
-        (4 * liveSeconds + 120) * 1000);
+    if (wanted("startup")) {
+        std::fprintf(stderr, "start-up (%d rounds each)...\n", startupRounds);
+        // On the display, and offscreen, where no display server's share hides the program's own.
+        measureStartUp(display.environment(), QString(), startupRounds, figures);
+        measureStartUp(offscreen, QStringLiteral("_offscreen"), startupRounds, figures);
+    }
+    if (wanted("first-open")) {
+        std::fprintf(stderr, "first open of the monitor, the Log Book and the sync panel...\n");
+        measureFirstOpen(display.environment(), quick ? 3 : 7, figures);
+    }
+    if (wanted("live")) {
+        std::fprintf(stderr, "live run (%d s)...\n", 5 + timingSeconds);
+        measureLiveRun(display, 5, timingSeconds, cpuSeconds, figures, samples);
+    }
+    if (wanted("clock")) {
+        std::fprintf(stderr, "the main window alone (%d s)...\n", 5 + cpuSeconds);
+        measureClockAlone(display, 5, cpuSeconds, figures);
+    }
+    if (wanted("map")) {
+        std::fprintf(
+            stderr, "the monitor's map with and without the sun and the path (%d s)...\n", 5 + cpuSeconds);
+        measureMapCpu(display, 5, cpuSeconds, figures);
+        runToEnd(program("shading_benchmark"), {QString::number(quick ? 20 : 60)}, offscreen, figures, samples,
+            60'000);
+    }
+    if (wanted("load")) {
+        std::fprintf(stderr, "beacon marking with every core busy (%d s)...\n", 5 + timingSeconds);
+        measureUnderLoad(display, 5, timingSeconds, samples);
+    }
+    if (wanted("sync")) {
+        std::fprintf(stderr, "clock synchronisation...\n");
+        runToEnd(program("sync_benchmark"), {QString::number(quick ? 5 : 21)}, offscreen, figures, samples,
+            120'000);
+    }
+    if (wanted("setter")) {
+        std::fprintf(stderr, "clock change awaiting authorisation (%d s)...\n", quick ? 3 : 10);
+        runToEnd(program("setter_gap_benchmark"), {QString::number(quick ? 3 : 10)}, offscreen, figures, samples,
+            60'000);
+    }
+    if (wanted("accuracy")) {
+        std::fprintf(stderr, "clock accuracy after a synchronisation (about %d s)...\n", quick ? 20 : 50);
+        runToEnd(program("accuracy_benchmark"),
+            {QString::number(quick ? 1 : 3), QString::number(quick ? 4 : 10)}, offscreen, figures, samples,
+            180'000);
+    }
+    if (wanted("logbook")) {
+        std::fprintf(stderr, "log book...\n");
+        runToEnd(program("logbook_benchmark"), {}, offscreen, figures, samples, 300'000);
+    }
+    if (wanted("rig")) {
+        const int rigSeconds = quick ? 30 : 120;
+        std::fprintf(stderr, "rig following a beacon through rigctld (%d s)...\n", rigSeconds);
+        runToEnd(program("rig_follow_benchmark"), {QString::number(rigSeconds)}, offscreen, figures, samples,
+            (rigSeconds + 60) * 1000);
+    }
+    if (wanted("hearing")) {
+        const int hearingSlots = quick ? 100 : 300;
+        std::fprintf(
+            stderr, "hearing the beacons in generated recordings (%d slots a figure)...\n", hearingSlots);
+        runToEnd(program("hearing_benchmark"), {QString::number(hearingSlots)}, offscreen, figures, samples,
+            600'000);
+    }
+    if (wanted("listening")) {
+        const int liveSeconds = quick ? 6 : 12;
+        std::fprintf(stderr, "listening live through a PulseAudio null sink (%d s a phase)...\n", liveSeconds);
+        runToEnd(program("live_hearing_benchmark"), {QString::number(liveSeconds)}, offscreen, figures,
+            samples, (4 * liveSeconds + 120) * 1000);
+    }
 
     const auto atMost = [](double factor) {
         return [factor](double v, double r) { return !std::isnan(r) && v <= factor * r; };
@@ -535,6 +577,7 @@ int main(int argc, char *argv[])
     const auto under = [](double limit) { return [limit](double v, double) { return v < limit; }; };
     const auto noMore = [](double limit) { return [limit](double v, double) { return v <= limit; }; };
     Table table;
+    table.measuredOnly = !only.isEmpty();
     table.header();
     const QString bare = QStringLiteral("bare Qt window");
     const auto mib

@@ -13,6 +13,7 @@
 #include "rfc868_server.h"
 
 #include "beacon_monitor_form.h"
+#include "clock_box.h"
 #include "forms.h"
 #include "main_window.h"
 #include "program.h"
@@ -63,12 +64,12 @@ struct Samples
 class Watcher : public QObject
 {
 public:
-    Watcher(Samples &samples, QLineEdit *utc, const QList<QLabel *> &beacons)
+    Watcher(Samples &samples, ClockBox *utc, const QList<QLabel *> &beacons)
         : samples_(samples)
     {
         utc->installEventFilter(this);
         utc_ = utc;
-        connect(utc, &QLineEdit::textChanged, this, [this] {
+        connect(utc, &ClockBox::textChanged, this, [this] {
             samples_.note("clock_set", Second);
             utcPending_ = true;
         });
@@ -104,7 +105,7 @@ protected:
 
 private:
     Samples &samples_;
-    QLineEdit *utc_ = nullptr;
+    ClockBox *utc_ = nullptr;
     bool utcPending_ = false;
     QHash<QLabel *, qint64> markedSlot_;
     QSet<QLabel *> paintPending_;
@@ -157,7 +158,7 @@ int main(int argc, char *argv[])
     }
 
     Samples samples;
-    Watcher watcher(samples, control<QLineEdit>(main, "txtUTCTime"),
+    Watcher watcher(samples, control<ClockBox>(main, "txtUTCTime"),
         monitor ? monitor->beaconLabels() : QList<QLabel *> {});
     qint64 cpuAtStart = 0;
     QTimer::singleShot(settleSeconds * 1000, &app, [&] {

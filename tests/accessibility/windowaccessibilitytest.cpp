@@ -3,6 +3,7 @@
 #include "auxiliary_windows.h"
 #include "beacon_monitor_form.h"
 #include "clickable_label.h"
+#include "clock_box.h"
 #include "clock_display.h"
 #include "credits_window.h"
 #include "locatron_window.h"
@@ -718,7 +719,7 @@ void WindowAccessibilityTest::clockBoxStaysStillWhileFocused()
 {
     activate(main_);
     fire(main_, "Timer1");
-    auto *utc = control<QLineEdit>(main_, "txtUTCTime");
+    auto *utc = control<ClockBox>(main_, "txtUTCTime");
     const QString before = utc->text();
     env_->clock().advance(5000);
     // The focus arrives: the box is current at once.
@@ -727,7 +728,7 @@ void WindowAccessibilityTest::clockBoxStaysStillWhileFocused()
     QVERIFY(atFocus != before);
     QCOMPARE(atFocus, clockTexts(env_->clock().now(), clockFormat(regionalLocale())).utc);
     // While it has the focus its text stays; the caption goes on.
-    QSignalSpy changes(utc, &QLineEdit::textChanged);
+    QSignalSpy changes(utc, &ClockBox::textChanged);
     for (int second = 0; second < 5; ++second) {
         env_->clock().advance(1000);
         fire(main_, "Timer1");

@@ -1,5 +1,6 @@
 #include "beacon_monitor_form.h"
 #include "clickable_label.h"
+#include "clock_box.h"
 #include "clock_display.h"
 #include "control_builders.h"
 #include "log_book.h"
@@ -70,9 +71,9 @@ private slots:
         QVERIFY(control<WallClockTimer>(form, "Timer1")->isActive());
 
         QCOMPARE(form->windowTitle(), QStringLiteral("Sparvane"));
-        QVERIFY(control<QLineEdit>(form, "txtUTCTime")->text().isEmpty());
+        QVERIFY(control<ClockBox>(form, "txtUTCTime")->text().isEmpty());
         // In the PC's regional forms (localTimeBoxFollowsTheRegionsOrder checks them).
-        QCOMPARE(control<QLineEdit>(form, "txtLocalTime")->text(),
+        QCOMPARE(control<ClockBox>(form, "txtLocalTime")->text(),
             localDateTimeText(env.clock().now(), clockFormat(regionalLocale())));
         QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QStringLiteral("N0CALL"));
     }
@@ -98,7 +99,7 @@ private slots:
         QLocale::setDefault(QLocale(region));
         MainWindow *form = loadMainWindow();
         QLocale::setDefault(before);
-        QTEST(control<QLineEdit>(form, "txtLocalTime")->text(), "shown");
+        QTEST(control<ClockBox>(form, "txtLocalTime")->text(), "shown");
     }
 
     void preciseChoiceIsRememberedAcrossRuns()
@@ -142,8 +143,8 @@ private slots:
         MainWindow *form = loadMainWindow();
         QLocale::setDefault(before);
         fire(form, "Timer1");
-        QCOMPARE(control<QLineEdit>(form, "txtLocalTime")->text(), QStringLiteral("7/4/2004 5:03:09 AM"));
-        QCOMPARE(control<QLineEdit>(form, "txtUTCTime")->text(), QStringLiteral("7/4/2004  05:03:09"));
+        QCOMPARE(control<ClockBox>(form, "txtLocalTime")->text(), QStringLiteral("7/4/2004 5:03:09 AM"));
+        QCOMPARE(control<ClockBox>(form, "txtUTCTime")->text(), QStringLiteral("7/4/2004  05:03:09"));
         QCOMPARE(form->windowTitle(), QStringLiteral("05:03:09"));
 
         env.clock().advance(1000);

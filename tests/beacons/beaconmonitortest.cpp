@@ -1,6 +1,7 @@
 #include "beacon_monitor_form.h"
 #include "beacon_table.h"
 #include "clickable_label.h"
+#include "clock_box.h"
 #include "design_fonts.h"
 #include "lookup_address.h"
 #include "main_window.h"
@@ -178,7 +179,7 @@ void BeaconMonitorTest::opensInStartState()
     // Both windows show the UTC time of the clock they share.
     tickAt(QTime(17, 3, 10));
     fire(Form1(), "Timer1");
-    QCOMPARE(control<QLabel>(monitor, "Label1")->text(), control<QLineEdit>(Form1(), "txtUTCTime")->text());
+    QCOMPARE(control<QLabel>(monitor, "Label1")->text(), control<ClockBox>(Form1(), "txtUTCTime")->text());
     QVERIFY(!control<QLabel>(monitor, "Label1")->text().isEmpty());
     QVERIFY(markedBeacons().isEmpty());
     QCOMPARE(control<QLabel>(monitor, "Label6")->text(), QString());
@@ -210,7 +211,7 @@ void BeaconMonitorTest::utcDateFollowsTheRegionsOrder()
     env_->clock().set(moment);
     fire(Form1(), "Timer1");
     monitor_driver::tickAt(monitor_, env_->clock(), moment);
-    QTEST(control<QLineEdit>(Form1(), "txtUTCTime")->text(), "utc");
+    QTEST(control<ClockBox>(Form1(), "txtUTCTime")->text(), "utc");
     QTEST(control<QLabel>(monitor_, "Label1")->text(), "utc");
 }
 
