@@ -70,6 +70,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", platform);
 
     // QApplication takes out the window system's own options (-platform, -style, ...) first.
+    prepareDisplayConnection();
     QApplication app(argc, argv);
     const CommandLine line = parseCommandLine(QApplication::arguments().mid(1));
     if (const std::optional<int> status = answerInText(line, out, errors))

@@ -156,6 +156,9 @@ void MainWindow::Timer1_Timer()
     const ClockTexts texts = clockTexts(wallClock().now(), clockFormat_);
     txtLocalTime->showTime(texts.local);
     txtUTCTime->showTime(texts.utc);
+    // The boxes go to the screen before the caption changes: what the display server says back
+    // about the caption then finds the program with nothing else to do.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
     setWindowTitle(texts.caption);
 }
 

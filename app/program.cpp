@@ -9,8 +9,32 @@
 
 #include <QApplication>
 
+namespace {
+
+constexpr char NoSharedImages[] = "QT_XCB_NO_MITSHM";
+bool sharedImagesTurnedOff = false;
+
+} // namespace
+
+void prepareDisplayConnection()
+{
+    // Idle, the windows draw a few characters again each second. On X11, with images in shared
+    // memory, Qt waits for the display server before it draws over what it sent last: a round trip,
+    // two wake-ups, every second. Plain image requests are never answered, and a few characters
+    // cost next to nothing to send. Whoever sets the variable decides.
+    if (!qEnvironmentVariableIsSet(NoSharedImages)) {
+        qputenv(NoSharedImages, "1");
+        sharedImagesTurnedOff = true;
+    }
+}
+
 MainWindow *startProgram(QApplication &app)
 {
+    // Read when the QApplication connected; the programs this one starts choose for themselves.
+    if (sharedImagesTurnedOff)
+        qunsetenv(NoSharedImages);
+    sharedImagesTurnedOff = false;
+
     // Together they name the user's data folder of an installed program: ~/.local/share/Sparvane/Sparvane.
     QApplication::setOrganizationName(QStringLiteral("Sparvane"));
     QApplication::setApplicationName(QStringLiteral("Sparvane"));

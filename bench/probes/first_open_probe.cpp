@@ -95,6 +95,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    prepareDisplayConnection();
     QApplication app(argc, argv);
     const QByteArray which = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (which != "monitor" && which != "logbook" && which != "sync") {

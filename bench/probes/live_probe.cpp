@@ -126,6 +126,7 @@ void printSamples(const Samples &samples)
 
 int main(int argc, char *argv[])
 {
+    prepareDisplayConnection();
     QApplication app(argc, argv);
     const int settleSeconds = argc > 1 ? std::atoi(argv[1]) : 5;
     const int measureSeconds = argc > 2 ? std::atoi(argv[2]) : 60;

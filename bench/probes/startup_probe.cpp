@@ -112,6 +112,9 @@ int bareClock()
 int main(int argc, char *argv[])
 {
     const qint64 entered = bench::monotonicNs();
+#ifdef SPARVANE_PROGRAM
+    prepareDisplayConnection();
+#endif
     QApplication app(argc, argv);
     const qint64 applicationMade = bench::monotonicNs();
 #ifdef SPARVANE_PROGRAM
