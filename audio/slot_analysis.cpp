@@ -23,13 +23,13 @@ constexpr double DelayStepMs = 8; // the search's steps in delay
 constexpr double DashSearchHz = 0.6; // how far each dash's own tone may wander from the first's
 constexpr double EdgeGuardMs = 15; // left out at both ends of a dash, for the keying's edges
 constexpr double TaperShare = 0.1; // of a dash, tapered at each end
-constexpr int EnvelopeLength = 16; // samples averaged for the keying's envelope
 constexpr double NoiseBandHz = 200; // the noise is measured within this much of the pitch
 constexpr double CarrierAfterMs = 9050; // no beacon keys after this in its slot, however late heard
 constexpr double CarrierFactor = 4; // a bin this much over the noise after the slot holds a carrier
 constexpr double CarrierScore = 12; // the same test on the beacon's frequency, coherently
 constexpr int CarrierRetries = 3; // carriers left out of the search, at most, before it takes what it finds
 constexpr double ReferenceBandHz = 2500;
+constexpr double MinimumDifference = 0.02; // of two calls' keying, for the noise of their difference
 
 class Fft
 {
@@ -102,59 +102,6 @@ private:
     double first_;
     long count_;
 };
-
-// A template as weights over ranges of `unit` samples: the key-downs at their levels, everything else in the
-// slot at one negative weight that makes the sum zero, so that a steady tone or the noise floor
-// scores nothing on average.
-struct Weighted
-{
-    struct Range
-    {
-        long begin;
-        long end;
-        double weight;
-    };
-    std::vector<Range> ranges; // the key-downs, delay 0
-    double offWeight = 0;
-    double squares = 0; // the sum of the squared weights over the slot, for the score's deviation
-};
-
-Weighted weighted(const KeyingTemplate &keying, const SlotClock &clock, long unit, long units)
-{
-    Weighted result;
-    long on = 0;
-    double sum = 0;
-    for (const KeyDown &key : keying.keyDowns) {
-        const long begin = clock.at(key.startMs) / unit;
-        const long end = clock.at(key.endMs) / unit;
-        result.ranges.push_back({begin, end, key.level});
-        on += end - begin;
-        sum += key.level * double(end - begin);
-        result.squares += key.level * key.level * double(end - begin);
-    }
-    const long off = std::max(1L, units - on);
-    result.offWeight = sum / double(off);
-    result.squares += result.offWeight * result.offWeight * double(off);
-    return result;
-}
-
-// The template's score over a running sum of power, `delay` units late.
-double score(const Weighted &keying, const std::vector<double> &running, long delay)
-{
-    const long last = static_cast<long>(running.size()) - 1;
-    auto sumOver = [&](long begin, long end) {
-        return running[static_cast<std::size_t>(std::clamp(end, 0L, last))]
-            - running[static_cast<std::size_t>(std::clamp(begin, 0L, last))];
-    };
-    double on = 0;
-    double onPlain = 0;
-    for (const Weighted::Range &range : keying.ranges) {
-        const double part = sumOver(range.begin + delay, range.end + delay);
-        on += range.weight * part;
-        onPlain += part;
-    }
-    return on - keying.offWeight * (running.back() - onPlain);
-}
 
 struct Spectrogram
 {
@@ -262,6 +209,65 @@ Peak finePeak(const std::vector<Sample> &samples, const std::vector<Range> &rang
         turn *= step;
     }
     return {hz, std::max(std::norm(sum), energyAt(best)), weights, squares};
+}
+
+// A beacon's whole keying (the dashes at their amplitudes) summed at the tone, at its best delay
+// within `longestDelay` samples, from the running sums of the samples.
+struct Fit
+{
+    struct Part
+    {
+        long begin;
+        long end;
+        double weight;
+    };
+    std::vector<Part> parts; // at the best delay
+    double squares = 0; // the weights' squares over the samples
+    double amplitude = 0; // in deviations of the noise
+};
+
+Fit bestFit(const KeyingTemplate &keying, const std::vector<Sample> &sums, const SlotClock &clock, long longestDelay,
+    double noise)
+{
+    std::vector<Fit::Part> base;
+    for (const KeyDown &key : keying.keyDowns)
+        base.push_back({clock.at(key.startMs), clock.at(key.endMs), std::sqrt(key.level)});
+    Fit fit;
+    double best = -1;
+    long bestLate = 0;
+    for (long late = 0; late <= longestDelay; ++late) {
+        std::complex<double> sum {};
+        double squares = 0;
+        for (const Fit::Part &part : base) {
+            const long begin = clock.clip(part.begin + late);
+            const long end = clock.clip(part.end + late);
+            sum += part.weight * std::complex<double>(sums[static_cast<std::size_t>(end)] - sums[static_cast<std::size_t>(begin)]);
+            squares += part.weight * part.weight * double(end - begin);
+        }
+        const double energy = std::norm(sum) / std::max(squares, 1.0);
+        if (energy > best) {
+            best = energy;
+            bestLate = late;
+            fit.squares = std::max(squares, 1.0);
+        }
+    }
+    for (const Fit::Part &part : base)
+        fit.parts.push_back({clock.clip(part.begin + bestLate), clock.clip(part.end + bestLate), part.weight});
+    fit.amplitude = std::sqrt(best / noise);
+    return fit;
+}
+
+// How far one fit leads another, in deviations of the noise of their difference: the calls share
+// much of their keying, and the noise where they share it adds to both alike.
+double lead(const Fit &mine, const Fit &theirs)
+{
+    double shared = 0;
+    for (const Fit::Part &a : mine.parts) {
+        for (const Fit::Part &b : theirs.parts)
+            shared += a.weight * b.weight * double(std::max(0L, std::min(a.end, b.end) - std::max(a.begin, b.begin)));
+    }
+    const double alike = shared / std::sqrt(mine.squares * theirs.squares);
+    return (mine.amplitude - theirs.amplitude) / std::sqrt(std::max(1 - alike, MinimumDifference));
 }
 
 } // namespace
@@ -427,36 +433,15 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
             onSamples += range.end - range.begin;
         result.callScore = *best / (noise * double(std::max(1L, onSamples)));
     }
-    // The call sign: the due beacon's keying over the envelope at the tone against every other
-    // beacon's, each at its best delay.
-    std::vector<double> envelope(turned.size() + 1);
-    {
-        const long count = clock.count();
-        for (long i = 0; i < count; ++i) {
-            const long from = std::max(0L, i - EnvelopeLength / 2);
-            const long to = std::min(count, i + EnvelopeLength / 2);
-            const Sample mean = (sums[static_cast<std::size_t>(to)] - sums[static_cast<std::size_t>(from)]) / float(to - from);
-            envelope[static_cast<std::size_t>(i) + 1] = envelope[static_cast<std::size_t>(i)] + std::norm(mean);
-        }
-    }
-    const long sampleDelays = std::lround(limits.maxDelayMs / 1000 * rate);
-    const double envelopeNoise = noise / EnvelopeLength;
-    std::vector<double> fits;
-    double dueFit = -std::numeric_limits<double>::infinity();
-    double otherFit = -std::numeric_limits<double>::infinity();
+    // The call sign, against every other beacon's.
+    std::vector<Fit> fits;
+    for (const KeyingTemplate &keying : templates)
+        fits.push_back(bestFit(keying, sums, clock, longestDelay, noise));
+    result.callMargin = std::numeric_limits<double>::infinity();
     for (std::size_t beacon = 0; beacon < templates.size(); ++beacon) {
-        const Weighted keying = weighted(templates[beacon], clock, 1, clock.count());
-        const double deviation = envelopeNoise * std::sqrt(EnvelopeLength * keying.squares);
-        fits.assign(static_cast<std::size_t>(sampleDelays) + 1, 0);
-        for (long late = 0; late <= sampleDelays; ++late)
-            fits[static_cast<std::size_t>(late)] = score(keying, envelope, late) / deviation;
-        const double best = *std::max_element(fits.begin(), fits.end());
-        if (int(beacon) == due)
-            dueFit = best;
-        else
-            otherFit = std::max(otherFit, best);
+        if (int(beacon) != due)
+            result.callMargin = std::min(result.callMargin, lead(fits[static_cast<std::size_t>(due)], fits[beacon]));
     }
-    result.callMargin = dueFit - otherFit;
     result.callVerified = result.callMargin >= limits.callMargin;
 
     // 4. Each dash on its own: its energy at the tone against the noise in its bandwidth, and whether

@@ -30,7 +30,7 @@ struct SlotAnalysis
     double offsetHz = 0; // the tone found, from the pitch, as heard in the audio
     double delayMs = 0; // from the start of the slot to the first key-down, as heard
     double callScore = 0; // the call sign and the first dash together, against the noise in their bandwidth
-    double callMargin = 0; // how far the due call's template beat the best other, in noise deviations
+    double callMargin = 0; // the due call's lead over the closest other, in deviations of their difference's noise
     double noiseDb = 0; // the noise power in 2500 Hz, in dB of full scale squared
     std::array<DashMeasurement, DashCount> dashes;
     [[nodiscard]] bool anyDashHeard() const
@@ -55,7 +55,8 @@ struct AnalysisLimits
     double callThreshold = 17.5;
     double firstDashThreshold = 3;
     double dashThreshold = 6.5;
-    // How far the due call's template must beat every other beacon's, in noise deviations.
+    // How far the due call's keying must beat every other beacon's, in deviations of the noise where
+    // the two differ.
     double callMargin = 2;
 };
 
