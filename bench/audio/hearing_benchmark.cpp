@@ -141,7 +141,8 @@ int main(int argc, char *argv[])
     {
         RecordingRecipe recipe = base;
         recipe.beaconOn = false;
-        const std::vector<Measured> all = measure(recipe, slotCount, seed);
+        // More slots than elsewhere: a share near 1% needs thousands of dashes to be read to a tenth.
+        const std::vector<Measured> all = measure(recipe, std::max(slotCount, 1000), seed);
         double heard = 0;
         double idealHeard = 0;
         double slotsHeard = 0;
