@@ -53,8 +53,8 @@ MainWindow::MainWindow()
     buildBackground();
     buildClockArea();
     buildToolsArea();
-    buildSyncPanel();
     buildHiddenControls();
+    measureSyncPanelFonts();
 
     describeControls();
     txtLocalTime->setReader([this] { return clockTexts(wallClock().now(), clockFormat_).local; });
@@ -69,30 +69,15 @@ MainWindow::MainWindow()
     connect(autoSync_, &AutoSync::dueChanged, this, &MainWindow::showWhenAutoSyncIsDue);
     check1->installEventFilter(this);
 
-    // The log shows the program's one synchronisation, whoever started it. The newest line stays in
-    // view, so an outcome is seen without scrolling; a success then scrolls its own line to the top.
+    // The outcome of the program's one synchronisation is told, whoever started it and whether the
+    // panel is open or not.
     SyncSession &session = syncSession();
-    List1->addItems(session.lines());
-    connect(&session, &SyncSession::logCleared, List1, &QListWidget::clear);
     connect(&session, &SyncSession::logCleared, this, [this] { syncOutcome_.reset(); });
-    connect(&session, &SyncSession::lineLogged, List1, [this](const QString &line) {
-        List1->addItem(line);
-        List1->scrollToBottom();
-        syncOutcome_.offer(syncLog::spokenOutcome(line));
-    });
-    connect(&session, &SyncSession::succeeded, List1, [this] {
-        if (List1->count() > 0)
-            List1->scrollToItem(List1->item(List1->count() - 1), QAbstractItemView::PositionAtTop);
-    });
-    connect(Combo1, &QComboBox::currentTextChanged, &session, &SyncSession::setServer);
+    connect(&session, &SyncSession::lineLogged, this,
+        [this](const QString &line) { syncOutcome_.offer(syncLog::spokenOutcome(line)); });
     connect(&session, &SyncSession::succeeded, autoSync_, [this] { autoSync_->succeeded(wallClock().now()); });
     // The operator's own choices are remembered, and only those: a first start stores nothing.
     connect(check1, &QCheckBox::clicked, this, [](bool on) { AutoSync::rememberOn(on); });
-    connect(Combo1, &QComboBox::activated, this, [this] { AutoSync::rememberServer(Combo1->currentText()); });
-    connect(Combo1->lineEdit(), &QLineEdit::textEdited, this, &AutoSync::rememberServer);
-    preciseCheckBox->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
-    connect(preciseCheckBox, &QCheckBox::clicked, this, &MainWindow::preciseCheckBoxClicked);
-    connect(checkButton, &QPushButton::clicked, this, &MainWindow::checkClock);
     new ClockHealthSign(Image3, session.health()); // the icon owns it
     // Opt-in periodic checks; one never interrupts an exchange under way.
     connect(session.health(), &ClockHealth::checkDue, this, [this] {
@@ -104,8 +89,6 @@ MainWindow::MainWindow()
     connect(check1, &QCheckBox::toggled, this, &MainWindow::check1_Click);
     connect(Image3, &ClickableLabel::clicked, this, &MainWindow::Image3_Click);
     connect(Command3, &QPushButton::clicked, this, &MainWindow::Command3_Click);
-    connect(Command5, &QPushButton::clicked, this, &MainWindow::Command5_Click);
-    connect(Command6, &QPushButton::clicked, this, &MainWindow::Command6_Click);
     connect(Command8, &QPushButton::clicked, this, &MainWindow::Command8_Click);
     connect(Command9, &QPushButton::clicked, this, &MainWindow::Command9_Click);
     connect(Command10, &QPushButton::clicked, this, &MainWindow::Command10_Click);
@@ -114,7 +97,6 @@ MainWindow::MainWindow()
     connect(Command13, &QPushButton::clicked, this, &MainWindow::Command13_Click);
     connect(Label2, &ClickableLabel::clicked, this, &MainWindow::Label2_Click);
     connect(Label4, &ClickableLabel::clicked, this, &MainWindow::Label4_Click);
-    connect(Label7, &ClickableLabel::clicked, this, &MainWindow::Label7_Click);
     connect(Label8, &ClickableLabel::clicked, this, &MainWindow::Label8_Click);
     connect(Label10, &ClickableLabel::clicked, this, &MainWindow::Label10_Click);
     Text1->installEventFilter(this);
@@ -130,14 +112,55 @@ void MainWindow::Form_Load()
     centreOnScreen(this);
     txtLocalTime->showTime(localDateTimeText(wallClock().now(), clockFormat_));
     accessibility::parkFocus(this);
-    setSyncPanelReachable(false);
-    Combo1->addItems(timeServers());
-    Combo1->setCurrentIndex(0);
+    // The server the panel shows once it opens, and the one a sync uses until then.
     const QString server = AutoSync::rememberedServer();
-    Combo1->setEditText(server.isEmpty() ? timeServers().at(ShownTimeServer) : server);
+    syncSession().setServer(server.isEmpty() ? timeServers().at(ShownTimeServer) : server);
     autoSync_->begin(wallClock().now());
     check1->setChecked(AutoSync::rememberedOn());
     Timer1->start();
+}
+
+void MainWindow::buildDeferredControls()
+{
+    if (syncPanelBuilt())
+        return;
+    buildSyncPanel();
+    describeSyncPanel();
+    prepareSyncPanel();
+    setSyncPanelReachable(false);
+}
+
+void MainWindow::prepareSyncPanel()
+{
+    SyncSession &session = syncSession();
+    // The server in use shows in the box; the list offers the others.
+    const QString server = session.server();
+    Combo1->addItems(timeServers());
+    Combo1->setCurrentIndex(0);
+    Combo1->setEditText(server);
+    connect(Combo1, &QComboBox::currentTextChanged, &session, &SyncSession::setServer);
+    connect(Combo1, &QComboBox::activated, this, [this] { AutoSync::rememberServer(Combo1->currentText()); });
+    connect(Combo1->lineEdit(), &QLineEdit::textEdited, this, &AutoSync::rememberServer);
+
+    // The log shows the program's one synchronisation, whoever started it. The newest line stays in
+    // view, so an outcome is seen without scrolling; a success then scrolls its own line to the top.
+    List1->addItems(session.lines());
+    connect(&session, &SyncSession::logCleared, List1, &QListWidget::clear);
+    connect(&session, &SyncSession::lineLogged, List1, [this](const QString &line) {
+        List1->addItem(line);
+        List1->scrollToBottom();
+    });
+    connect(&session, &SyncSession::succeeded, List1, [this] {
+        if (List1->count() > 0)
+            List1->scrollToItem(List1->item(List1->count() - 1), QAbstractItemView::PositionAtTop);
+    });
+
+    preciseCheckBox->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
+    connect(preciseCheckBox, &QCheckBox::clicked, this, &MainWindow::preciseCheckBoxClicked);
+    connect(checkButton, &QPushButton::clicked, this, &MainWindow::checkClock);
+    connect(Command5, &QPushButton::clicked, this, &MainWindow::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &MainWindow::Command6_Click);
+    connect(Label7, &ClickableLabel::clicked, this, &MainWindow::Label7_Click);
 }
 
 void MainWindow::Form_QueryUnload()
@@ -171,14 +194,16 @@ void MainWindow::checkClock()
 {
     // A check takes several seconds of queries: the operator hears that it has started.
     accessibility::announce(this, QStringLiteral("checking the clock…"));
-    syncSession().setServer(Combo1->currentText());
+    if (syncPanelBuilt())
+        syncSession().setServer(Combo1->currentText());
     syncSession().check();
 }
 
 void MainWindow::synchronise(SyncTrigger trigger)
 {
     SyncSession &session = syncSession();
-    session.setServer(Combo1->currentText());
+    if (syncPanelBuilt())
+        session.setServer(Combo1->currentText());
     session.start(trigger);
 }
 
@@ -209,6 +234,7 @@ void MainWindow::showWhenAutoSyncIsDue()
 
 void MainWindow::Image3_Click()
 {
+    buildDeferredControls();
     SyncSession &session = syncSession();
     session.clearLog();
     session.addLine(QStringLiteral("Select Time server above."));

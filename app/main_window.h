@@ -35,6 +35,11 @@ public:
     // The daily automatic sync.
     [[nodiscard]] AutoSync &autoSync() { return *autoSync_; }
 
+    // The sync panel is built when it first opens, or when a sync or check first needs the server
+    // it shows; until then the window carries only what is on screen. Builds it, hidden, if it is
+    // not built yet.
+    Q_INVOKABLE void buildDeferredControls();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -105,6 +110,9 @@ private:
     void buildClockArea();
     void buildToolsArea();
     void buildSyncPanel();
+    void measureSyncPanelFonts();
+    // The panel's controls filled from the session and the settings, and wired.
+    void prepareSyncPanel();
     void buildHiddenControls();
     void setOuterWidth(int twipsWidth);
     void synchronise(SyncTrigger trigger);
@@ -114,8 +122,10 @@ private:
 
     // Names, Tab order and spoken feedback (main_window_accessibility.cpp).
     void describeControls();
+    void describeSyncPanel();
     [[nodiscard]] QList<QWidget *> syncPanelControls() const;
     void setSyncPanelReachable(bool reachable);
+    [[nodiscard]] bool syncPanelBuilt() const { return Combo1 != nullptr; }
     void nameSearchEngine();
     // One outcome per exchange: the clock set, a check's result, or the first line that says why
     // the exchange failed.

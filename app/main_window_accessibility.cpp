@@ -13,6 +13,16 @@
 #include <QListWidget>
 #include <QPushButton>
 
+namespace {
+
+void chainTabOrder(const QList<QWidget *> &controls)
+{
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls.at(i - 1), controls.at(i));
+}
+
+} // namespace
+
 void MainWindow::describeControls()
 {
     using accessibility::describe;
@@ -30,28 +40,32 @@ void MainWindow::describeControls()
     describe(Command12, QStringLiteral("T, Texas Map"));
     describe(Command13, QStringLiteral("G, US Grid Square Map"));
     describe(Label8, QStringLiteral("QTH Ham Classifieds"), Label8->text());
-    describe(Label7, QStringLiteral("Write to the author"), Label7->text());
     describe(Image3, QStringLiteral("Open the synchronization panel"),
         QStringLiteral("Clock icon: Synchronize Time"));
     Image3->setKind(ClickableLabel::Kind::Button);
-    describe(Combo1, QStringLiteral("Time server"));
-    describe(List1, QStringLiteral("Synchronization log"));
-    describe(Command6, QStringLiteral("Back"), QStringLiteral("Close the synchronization panel"));
     // The labels beside the boxes say what the boxes hold.
     Label1_0->setBuddy(txtLocalTime);
     Label1_1->setBuddy(txtUTCTime);
     Label3->setBuddy(Text1);
     Label6->setBuddy(check1);
     // Decoration and the controls nobody sees.
-    for (QWidget *hidden : QList<QWidget *> {Image1, Image2, Command1, Command2, Command4})
+    for (QWidget *hidden : QList<QWidget *> {Image1, Command1, Command2, Command4})
         accessibility::conceal(hidden);
 
-    // Reading order: the left column from top to bottom, then the sync panel.
-    const QList<QWidget *> tabOrder {Label2, Command8, txtLocalTime, Label4, Image3, check1, txtUTCTime,
-        Text1, Command11, Label10, Command3, Command9, Label8, Command10, Command12, Command13, Combo1, List1,
-        preciseCheckBox, checkButton, Command6, Command5, Label7};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
+    // Reading order: the left column from top to bottom, then the sync panel once it is built.
+    chainTabOrder({Label2, Command8, txtLocalTime, Label4, Image3, check1, txtUTCTime, Text1, Command11, Label10,
+        Command3, Command9, Label8, Command10, Command12, Command13});
+}
+
+void MainWindow::describeSyncPanel()
+{
+    using accessibility::describe;
+    describe(Label7, QStringLiteral("Write to the author"), Label7->text());
+    describe(Combo1, QStringLiteral("Time server"));
+    describe(List1, QStringLiteral("Synchronization log"));
+    describe(Command6, QStringLiteral("Back"), QStringLiteral("Close the synchronization panel"));
+    accessibility::conceal(Image2);
+    chainTabOrder({Command13, Combo1, List1, preciseCheckBox, checkButton, Command6, Command5, Label7});
 }
 
 QList<QWidget *> MainWindow::syncPanelControls() const
@@ -61,6 +75,8 @@ QList<QWidget *> MainWindow::syncPanelControls() const
 
 void MainWindow::setSyncPanelReachable(bool reachable)
 {
+    if (!syncPanelBuilt())
+        return;
     const bool focusInPanel = !reachable && Command6->hasFocus();
     // While the window is narrow the panel lies outside it: hidden, its controls are neither Tab stops
     // nor read as if they were on screen, and not a pixel changes.

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,8 +60,6 @@ void MainWindow::buildBackground()
 {
     // Lowest first: the background tiles, then the frames, then the controls.
     Image1 = makePicture(this, "Image1", twipsRect(0, 15, 3075, 2835), QStringLiteral(":/pictures/tile.png"));
-    Image2
-        = makePicture(this, "Image2", twipsRect(3030, 0, 3270, 2835), QStringLiteral(":/pictures/tile.png"));
     new Shape(this, "Shape3", twipsRect(45, 45, 2940, 1290), White, std::nullopt);
     new Shape(this, "Shape4", twipsRect(2535, 600, 375, 390), LightGrey, QColor(0x00, 0xC0, 0x00));
     new Shape(this, "Shape1", twipsRect(45, 1380, 2940, 765), White, std::nullopt);
@@ -68,10 +67,6 @@ void MainWindow::buildBackground()
     new Shape(this, "Shape11", twipsRect(1230, 1755, 780, 330), colours::DarkGrey, std::nullopt);
     new Shape(this, "Shape5", twipsRect(2055, 1755, 870, 330), LightGrey, Black);
     new Shape(this, "Shape10", twipsRect(45, 2175, 2940, 375), White, Black);
-    new Shape(this, "Shape2", twipsRect(3075, 45, 3135, 1905), White, std::nullopt);
-    new Shape(this, "Shape6", twipsRect(3105, 1530, 1320, 375), LightGrey, Black);
-    new Shape(this, "Shape7", twipsRect(4455, 1530, 1695, 375), LightGrey, Black);
-    new Shape(this, "Shape9", twipsRect(3075, 1980, 3135, 780), White, std::nullopt);
 }
 
 void MainWindow::buildClockArea()
@@ -128,8 +123,30 @@ void MainWindow::buildToolsArea()
         QStringLiteral("US Grid Square Map"));
 }
 
+void MainWindow::measureSyncPanelFonts()
+{
+    // Qt settles a face's line spacing and ascent when a size of it is first measured, and the
+    // rounding can differ once the window is on screen: the panel's faces are measured with the rest
+    // of the window, so that the panel, built when it first opens, spaces its lines as the window
+    // always has (the freeware note's three lines clear the e-mail address under them).
+    for (const QFont &font : {tahoma(8.25), tahoma(8.25, true), tahoma(9)})
+        (void)QFontMetrics(font).lineSpacing();
+}
+
 void MainWindow::buildSyncPanel()
 {
+    // The panel's own background and frames, over the left one's tile and under every control.
+    Image2
+        = makePicture(this, "Image2", twipsRect(3030, 0, 3270, 2835), QStringLiteral(":/pictures/tile.png"));
+    Image2->show();
+    Image2->lower();
+    Image1->lower();
+    const QList<QWidget *> frames {new Shape(this, "Shape2", twipsRect(3075, 45, 3135, 1905), White, std::nullopt),
+        new Shape(this, "Shape6", twipsRect(3105, 1530, 1320, 375), LightGrey, Black),
+        new Shape(this, "Shape7", twipsRect(4455, 1530, 1695, 375), LightGrey, Black),
+        new Shape(this, "Shape9", twipsRect(3075, 1980, 3135, 780), White, std::nullopt)};
+    for (QWidget *frame : frames)
+        frame->show();
     Combo1 = placeChild<QComboBox>(this, "Combo1", twipsRect(3120, 120, 3045, 315));
     Combo1->setEditable(true);
     // A typed host is used as it is; the list keeps its own entries.

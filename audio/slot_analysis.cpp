@@ -11,22 +11,25 @@ namespace {
 
 using Sample = std::complex<float>;
 
-// The short-time spectrum that finds the tone and the keying: 64 samples (64 ms, 16 Hz bins), a
-// Hann window, one frame every 4 samples.
+// The short-time spectrum that finds the noise floor and the carriers: 64 samples (64 ms, 16 Hz
+// bins), a Hann window, one frame every 4 samples.
 constexpr int FrameLength = 64;
 constexpr int FrameHop = 4;
-// The long transforms that measure a dash: a second of samples padded to 8192 (0.12 Hz bins).
+// The long transforms that find the tone in the call sign and the first dash (at most 5.6 s) and
+// measure each dash (a second), padded to 8192 samples (0.12 Hz bins).
 constexpr int FineLength = 8192;
-constexpr double FineSearchHz = 10; // how far the first dash's tone may lie from the coarse search's
+constexpr double FineSearchHz = 0.5; // how far the tone may lie from the search's, once the delay is known
+constexpr double DelayStepMs = 8; // the search's steps in delay
 constexpr double DashSearchHz = 0.6; // how far each dash's own tone may wander from the first's
-constexpr double EdgeGuardMs = 15;
-constexpr double TaperShare = 0.1; // of a dash, tapered at each end // left out at both ends of a dash, for the keying's edges
-constexpr int EnvelopeLength = 16; // samples averaged for the keying's envelope
+constexpr double EdgeGuardMs = 15; // left out at both ends of a dash, for the keying's edges
+constexpr double TaperShare = 0.1; // of a dash, tapered at each end
 constexpr double NoiseBandHz = 200; // the noise is measured within this much of the pitch
 constexpr double CarrierAfterMs = 9050; // no beacon keys after this in its slot, however late heard
 constexpr double CarrierFactor = 4; // a bin this much over the noise after the slot holds a carrier
 constexpr double CarrierScore = 12; // the same test on the beacon's frequency, coherently
+constexpr int CarrierRetries = 3; // carriers left out of the search, at most, before it takes what it finds
 constexpr double ReferenceBandHz = 2500;
+constexpr double MinimumDifference = 0.02; // of two calls' keying, for the noise of their difference
 
 class Fft
 {
@@ -99,59 +102,6 @@ private:
     double first_;
     long count_;
 };
-
-// A template as weights over ranges of `unit` samples: the key-downs at their levels, everything else in the
-// slot at one negative weight that makes the sum zero, so that a steady tone or the noise floor
-// scores nothing on average.
-struct Weighted
-{
-    struct Range
-    {
-        long begin;
-        long end;
-        double weight;
-    };
-    std::vector<Range> ranges; // the key-downs, delay 0
-    double offWeight = 0;
-    double squares = 0; // the sum of the squared weights over the slot, for the score's deviation
-};
-
-Weighted weighted(const KeyingTemplate &keying, const SlotClock &clock, long unit, long units)
-{
-    Weighted result;
-    long on = 0;
-    double sum = 0;
-    for (const KeyDown &key : keying.keyDowns) {
-        const long begin = clock.at(key.startMs) / unit;
-        const long end = clock.at(key.endMs) / unit;
-        result.ranges.push_back({begin, end, key.level});
-        on += end - begin;
-        sum += key.level * double(end - begin);
-        result.squares += key.level * key.level * double(end - begin);
-    }
-    const long off = std::max(1L, units - on);
-    result.offWeight = sum / double(off);
-    result.squares += result.offWeight * result.offWeight * double(off);
-    return result;
-}
-
-// The template's score over a running sum of power, `delay` units late.
-double score(const Weighted &keying, const std::vector<double> &running, long delay)
-{
-    const long last = static_cast<long>(running.size()) - 1;
-    auto sumOver = [&](long begin, long end) {
-        return running[static_cast<std::size_t>(std::clamp(end, 0L, last))]
-            - running[static_cast<std::size_t>(std::clamp(begin, 0L, last))];
-    };
-    double on = 0;
-    double onPlain = 0;
-    for (const Weighted::Range &range : keying.ranges) {
-        const double part = sumOver(range.begin + delay, range.end + delay);
-        on += range.weight * part;
-        onPlain += part;
-    }
-    return on - keying.offWeight * (running.back() - onPlain);
-}
 
 struct Spectrogram
 {
@@ -261,6 +211,65 @@ Peak finePeak(const std::vector<Sample> &samples, const std::vector<Range> &rang
     return {hz, std::max(std::norm(sum), energyAt(best)), weights, squares};
 }
 
+// A beacon's whole keying (the dashes at their amplitudes) summed at the tone, at its best delay
+// within `longestDelay` samples, from the running sums of the samples.
+struct Fit
+{
+    struct Part
+    {
+        long begin;
+        long end;
+        double weight;
+    };
+    std::vector<Part> parts; // at the best delay
+    double squares = 0; // the weights' squares over the samples
+    double amplitude = 0; // in deviations of the noise
+};
+
+Fit bestFit(const KeyingTemplate &keying, const std::vector<Sample> &sums, const SlotClock &clock, long longestDelay,
+    double noise)
+{
+    std::vector<Fit::Part> base;
+    for (const KeyDown &key : keying.keyDowns)
+        base.push_back({clock.at(key.startMs), clock.at(key.endMs), std::sqrt(key.level)});
+    Fit fit;
+    double best = -1;
+    long bestLate = 0;
+    for (long late = 0; late <= longestDelay; ++late) {
+        std::complex<double> sum {};
+        double squares = 0;
+        for (const Fit::Part &part : base) {
+            const long begin = clock.clip(part.begin + late);
+            const long end = clock.clip(part.end + late);
+            sum += part.weight * std::complex<double>(sums[static_cast<std::size_t>(end)] - sums[static_cast<std::size_t>(begin)]);
+            squares += part.weight * part.weight * double(end - begin);
+        }
+        const double energy = std::norm(sum) / std::max(squares, 1.0);
+        if (energy > best) {
+            best = energy;
+            bestLate = late;
+            fit.squares = std::max(squares, 1.0);
+        }
+    }
+    for (const Fit::Part &part : base)
+        fit.parts.push_back({clock.clip(part.begin + bestLate), clock.clip(part.end + bestLate), part.weight});
+    fit.amplitude = std::sqrt(best / noise);
+    return fit;
+}
+
+// How far one fit leads another, in deviations of the noise of their difference: the calls share
+// much of their keying, and the noise where they share it adds to both alike.
+double lead(const Fit &mine, const Fit &theirs)
+{
+    double shared = 0;
+    for (const Fit::Part &a : mine.parts) {
+        for (const Fit::Part &b : theirs.parts)
+            shared += a.weight * b.weight * double(std::max(0L, std::min(a.end, b.end) - std::max(a.begin, b.begin)));
+    }
+    const double alike = shared / std::sqrt(mine.squares * theirs.squares);
+    return (mine.amplitude - theirs.amplitude) / std::sqrt(std::max(1 - alike, MinimumDifference));
+}
+
 } // namespace
 
 SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits &limits)
@@ -275,7 +284,6 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
     // 1. The short-time spectrum, the noise in it and the bins that hold a carrier after the slot.
     const Spectrogram spectrum = spectrogram(signal);
     const double binHz = rate / FrameLength;
-    const int searchReach = int(std::ceil(limits.searchHz / binHz));
     const int noiseReach = int(NoiseBandHz / binHz);
     std::vector<float> values;
     values.reserve(static_cast<std::size_t>(spectrum.frames) * (2 * noiseReach + 1));
@@ -296,56 +304,83 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
         }
     }
 
-    // 2. The tone and the delay: the due call's template over each bin's power, every frame late up to
-    // the longest delay.
-    const Weighted coarse = weighted(templates[static_cast<std::size_t>(due)], clock, FrameHop, spectrum.frames);
-    const long frameDelays = std::lround(limits.maxDelayMs / 1000 * rate / FrameHop);
-    std::vector<double> running(static_cast<std::size_t>(spectrum.frames) + 1);
-    std::vector<double> bestPerBin(2 * searchReach + 1, -std::numeric_limits<double>::infinity());
-    int bestBin = 0;
-    long bestFrameDelay = 0;
-    double bestScore = -std::numeric_limits<double>::infinity();
-    // A frame counts from its middle sample.
-    const long frameMiddle = FrameLength / 2 / FrameHop;
-    for (int bin = -searchReach; bin <= searchReach; ++bin) {
-        const std::size_t column = static_cast<std::size_t>((bin + FrameLength) % FrameLength);
-        if (masked[column])
-            continue;
-        for (int frame = 0; frame < spectrum.frames; ++frame)
-            running[static_cast<std::size_t>(frame) + 1] = running[static_cast<std::size_t>(frame)]
-                + spectrum.power[static_cast<std::size_t>(frame) * FrameLength + column];
-        for (long delay = 0; delay <= frameDelays; ++delay) {
-            const double value = score(coarse, running, delay - frameMiddle);
-            double &perBin = bestPerBin[static_cast<std::size_t>(bin + searchReach)];
-            perBin = std::max(perBin, value);
-            if (value > bestScore) {
-                bestScore = value;
-                bestBin = bin;
-                bestFrameDelay = delay;
+    // 2. The tone and the delay: the call sign and the first dash, sent at the same power, summed
+    // coherently at every frequency within the search, for each delay in steps short against a dot.
+    const KeyingTemplate &dueKeying = templates[static_cast<std::size_t>(due)];
+    auto callRanges = [&](long late) {
+        std::vector<Range> ranges;
+        for (const KeyDown &key : dueKeying.keyDowns) {
+            if (key.dash <= 0)
+                ranges.push_back({clock.clip(clock.at(key.startMs, late)), clock.clip(clock.at(key.endMs, late))});
+        }
+        return ranges;
+    };
+    const double fineBinHz = rate / FineLength;
+    const int fineReach = int(limits.searchHz / fineBinHz);
+    const long delayStep = std::max(1L, std::lround(DelayStepMs / 1000 * rate));
+    const long longestDelay = std::lround(limits.maxDelayMs / 1000 * rate);
+    std::vector<Sample> in(FineLength);
+    std::vector<Sample> out(FineLength);
+    long coarseDelay = 0;
+    double coarseHz = 0;
+    auto search = [&] {
+        double bestEnergy = -1;
+        for (long late = 0; late <= longestDelay; late += delayStep) {
+            const std::vector<Range> ranges = callRanges(late);
+            const long origin = ranges.front().begin;
+            std::fill(in.begin(), in.end(), Sample {});
+            for (const Range &range : ranges) {
+                for (long i = range.begin; i < range.end && i - origin < FineLength; ++i)
+                    in[static_cast<std::size_t>(i - origin)] = signal.samples[static_cast<std::size_t>(i)];
+            }
+            fineFft().run(in.data(), out.data());
+            auto energyAt = [&](int bin) { return double(std::norm(out[static_cast<std::size_t>((bin + FineLength) % FineLength)])); };
+            for (int bin = -fineReach; bin <= fineReach; ++bin) {
+                const int column = (int(std::lround(bin * fineBinHz / binHz)) + FrameLength) % FrameLength;
+                if (masked[static_cast<std::size_t>(column)] || energyAt(bin) <= bestEnergy)
+                    continue;
+                bestEnergy = energyAt(bin);
+                coarseDelay = late;
+                coarseHz = (bin + parabolicPeak(energyAt(bin - 1), energyAt(bin), energyAt(bin + 1))) * fineBinHz;
             }
         }
-    }
-    if (!std::isfinite(bestScore))
-        return result; // every bin holds a carrier
-    auto perBin = [&](int bin) {
-        if (bin < -searchReach || bin > searchReach)
-            return bestScore;
-        const double value = bestPerBin[static_cast<std::size_t>(bin + searchReach)];
-        return std::isfinite(value) ? value : bestScore;
+        return bestEnergy >= 0;
     };
-    const double coarseHz = (bestBin + parabolicPeak(perBin(bestBin - 1), bestScore, perBin(bestBin + 1))) * binHz;
-
-    // The noise floor again, away from the tone and from the keying's clicks: from the frames that
-    // hold no edge of the due call's keying, per sample, and per hertz.
-    const long coarseDelay = bestFrameDelay * FrameHop;
+    // The frames that hold no edge of the due call's keying, with the clicks around them.
     const long clickGuard = std::lround(0.010 * rate);
-    std::vector<bool> quiet(static_cast<std::size_t>(spectrum.frames), true);
-    for (const KeyDown &key : templates[static_cast<std::size_t>(due)].keyDowns) {
-        const long begin = clock.at(key.startMs, coarseDelay) - clickGuard - FrameLength;
-        const long end = clock.at(key.endMs, coarseDelay) + clickGuard;
-        for (long frame = std::max(0L, begin / FrameHop + 1); frame <= end / FrameHop && frame < spectrum.frames; ++frame)
-            quiet[static_cast<std::size_t>(frame)] = false;
+    std::vector<bool> quiet(static_cast<std::size_t>(spectrum.frames));
+    auto findQuiet = [&] {
+        std::fill(quiet.begin(), quiet.end(), true);
+        for (const KeyDown &key : dueKeying.keyDowns) {
+            const long begin = clock.at(key.startMs, coarseDelay) - clickGuard - FrameLength;
+            const long end = clock.at(key.endMs, coarseDelay) + clickGuard;
+            for (long frame = std::max(0L, begin / FrameHop + 1); frame <= end / FrameHop && frame < spectrum.frames; ++frame)
+                quiet[static_cast<std::size_t>(frame)] = false;
+        }
+    };
+    // A tone found that is as loud between the keying as during it is a carrier that came and went
+    // within the slot: it is left out, and the search goes on without it.
+    int bestBin = 0;
+    for (int attempt = 0;; ++attempt) {
+        if (!search())
+            return result; // every bin holds a carrier
+        bestBin = int(std::lround(coarseHz / binHz));
+        findQuiet();
+        double between = 0;
+        int frames = 0;
+        for (int frame = 0; frame < spectrum.frames; ++frame) {
+            if (quiet[static_cast<std::size_t>(frame)]) {
+                between += spectrum.power[static_cast<std::size_t>(frame) * FrameLength + (bestBin + FrameLength) % FrameLength];
+                ++frames;
+            }
+        }
+        if (attempt == CarrierRetries || frames == 0 || between / frames <= CarrierFactor * floor)
+            break;
+        for (int near = bestBin - 1; near <= bestBin + 1; ++near)
+            masked[static_cast<std::size_t>((near + FrameLength) % FrameLength)] = true;
     }
+
+    // The noise floor again, away from the tone and from the keying's clicks, per sample, and per hertz.
     values.clear();
     for (const bool quietOnly : {true, false}) {
         for (int frame = 0; frame < spectrum.frames; ++frame) {
@@ -364,56 +399,49 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
 
     // 3. The first dash's tone, finely, then the delay to the sample by the envelope at that tone.
     const long guard = std::lround(EdgeGuardMs / 1000 * rate);
-    const KeyingTemplate &dueKeying = templates[static_cast<std::size_t>(due)];
     std::vector<Sample> turned = shifted(signal, coarseHz);
-    // The call sign and the first dash, sent at the same power, find it together: the dash's second
-    // keeps the call's dots from pulling the peak one dot rate aside.
-    std::vector<Range> call;
-    for (const KeyDown &key : dueKeying.keyDowns) {
-        if (key.dash <= 0)
-            call.push_back({clock.clip(clock.at(key.startMs, coarseDelay)), clock.clip(clock.at(key.endMs, coarseDelay))});
-    }
-    const Peak first = finePeak(turned, call, rate, FineSearchHz);
+    const Peak first = finePeak(turned, callRanges(coarseDelay), rate, FineSearchHz);
     const double toneHz = coarseHz + first.hz;
     turned = shifted(signal, toneHz);
 
-    std::vector<double> envelope(turned.size() + 1);
+    std::vector<Sample> sums(turned.size() + 1);
+    for (std::size_t i = 0; i < turned.size(); ++i)
+        sums[i + 1] = sums[i] + turned[i];
+    // The delay to the sample: the call sign and the first dash summed at the tone, around the
+    // search's step.
+    long delay = coarseDelay;
     {
-        std::vector<Sample> sums(turned.size() + 1);
-        for (std::size_t i = 0; i < turned.size(); ++i)
-            sums[i + 1] = sums[i] + turned[i];
-        const long count = clock.count();
-        for (long i = 0; i < count; ++i) {
-            const long from = std::max(0L, i - EnvelopeLength / 2);
-            const long to = std::min(count, i + EnvelopeLength / 2);
-            const Sample mean = (sums[static_cast<std::size_t>(to)] - sums[static_cast<std::size_t>(from)]) / float(to - from);
-            envelope[static_cast<std::size_t>(i) + 1] = envelope[static_cast<std::size_t>(i)] + std::norm(mean);
-        }
+        auto energyAt = [&](long late) {
+            Sample sum {};
+            for (const Range &range : callRanges(late))
+                sum += sums[static_cast<std::size_t>(range.end)] - sums[static_cast<std::size_t>(range.begin)];
+            return double(std::norm(sum));
+        };
+        std::vector<double> energies;
+        const long from = std::max(0L, coarseDelay - delayStep);
+        const long to = std::min(longestDelay, coarseDelay + delayStep);
+        for (long late = from; late <= to; ++late)
+            energies.push_back(energyAt(late));
+        const auto best = std::max_element(energies.begin(), energies.end());
+        const auto index = best - energies.begin();
+        delay = from + index;
+        const double before = index > 0 ? *(best - 1) : *best;
+        const double after = best + 1 != energies.end() ? *(best + 1) : *best;
+        result.delayMs = (double(delay) + parabolicPeak(before, *best, after)) / rate * 1000;
+        long onSamples = 0;
+        for (const Range &range : callRanges(delay))
+            onSamples += range.end - range.begin;
+        result.callScore = *best / (noise * double(std::max(1L, onSamples)));
     }
-    const long sampleDelays = std::lround(limits.maxDelayMs / 1000 * rate);
-    const double envelopeNoise = noise / EnvelopeLength;
-    std::vector<double> fits;
-    long delay = 0;
-    double dueFit = -std::numeric_limits<double>::infinity();
-    double otherFit = -std::numeric_limits<double>::infinity();
+    // The call sign, against every other beacon's.
+    std::vector<Fit> fits;
+    for (const KeyingTemplate &keying : templates)
+        fits.push_back(bestFit(keying, sums, clock, longestDelay, noise));
+    result.callMargin = std::numeric_limits<double>::infinity();
     for (std::size_t beacon = 0; beacon < templates.size(); ++beacon) {
-        const Weighted keying = weighted(templates[beacon], clock, 1, clock.count());
-        const double deviation = envelopeNoise * std::sqrt(EnvelopeLength * keying.squares);
-        fits.assign(static_cast<std::size_t>(sampleDelays) + 1, 0);
-        for (long late = 0; late <= sampleDelays; ++late)
-            fits[static_cast<std::size_t>(late)] = score(keying, envelope, late) / deviation;
-        const auto best = std::max_element(fits.begin(), fits.end());
-        if (int(beacon) == due) {
-            dueFit = *best;
-            delay = best - fits.begin();
-            const double before = delay > 0 ? fits[static_cast<std::size_t>(delay) - 1] : *best;
-            const double after = delay < sampleDelays ? fits[static_cast<std::size_t>(delay) + 1] : *best;
-            result.delayMs = (double(delay) + parabolicPeak(before, *best, after)) / rate * 1000;
-        } else {
-            otherFit = std::max(otherFit, *best);
-        }
+        if (int(beacon) != due)
+            result.callMargin = std::min(result.callMargin, lead(fits[static_cast<std::size_t>(due)], fits[beacon]));
     }
-    result.callMargin = dueFit - otherFit;
     result.callVerified = result.callMargin >= limits.callMargin;
 
     // 4. Each dash on its own: its energy at the tone against the noise in its bandwidth, and whether
@@ -441,8 +469,12 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
         const Peak peak = finePeak(turned, {{begin, end}}, rate, DashSearchHz, true);
         dash.score = peak.energy / (noise * peak.squares);
         const double power = (peak.energy - noise * peak.squares) / (peak.weights * peak.weights);
-        dash.heard = dash.score > (index == 0 ? limits.firstDashThreshold : limits.dashThreshold)
-            && power > CarrierFactor * carrierPower;
+        // The first dash goes with the call sign before it, sent at the same power: heard when both
+        // together stand out of the noise and the dash holds its part.
+        const bool stands = index == 0
+            ? result.callScore > limits.callThreshold && dash.score > limits.firstDashThreshold
+            : dash.score > limits.dashThreshold;
+        dash.heard = stands && power > CarrierFactor * carrierPower;
         dash.offsetHz = toneHz + peak.hz;
         dash.snrDb = 10 * std::log10(std::max(power, noise * 1e-6) / (noise / rate * ReferenceBandHz));
     }

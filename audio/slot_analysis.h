@@ -29,7 +29,8 @@ struct SlotAnalysis
     bool carrier = false; // a steady tone sat on the beacon's frequency outside its keying
     double offsetHz = 0; // the tone found, from the pitch, as heard in the audio
     double delayMs = 0; // from the start of the slot to the first key-down, as heard
-    double callMargin = 0; // how far the due call's template beat the best other, in noise deviations
+    double callScore = 0; // the call sign and the first dash together, against the noise in their bandwidth
+    double callMargin = 0; // the due call's lead over the closest other, in deviations of their difference's noise
     double noiseDb = 0; // the noise power in 2500 Hz, in dB of full scale squared
     std::array<DashMeasurement, DashCount> dashes;
     [[nodiscard]] bool anyDashHeard() const
@@ -48,11 +49,14 @@ struct AnalysisLimits
 {
     double searchHz = 150; // the tone is looked for within this much of the pitch
     double maxDelayMs = 200; // and this late after the start of the slot
-    // A dash is heard when its energy over the noise in its bandwidth passes these: higher for the
-    // first dash, which helps to find the frequency it is measured at.
-    double firstDashThreshold = 10;
+    // A dash is heard when its energy over the noise in its bandwidth passes these. The first dash
+    // also needs the call sign and itself together over `callThreshold`: they are what the tone and
+    // the delay were searched for with, so noise alone reaches higher there.
+    double callThreshold = 17.5;
+    double firstDashThreshold = 3;
     double dashThreshold = 6.5;
-    // How far the due call's template must beat every other beacon's, in noise deviations.
+    // How far the due call's keying must beat every other beacon's, in deviations of the noise where
+    // the two differ.
     double callMargin = 2;
 };
 

@@ -118,6 +118,7 @@ int main(int argc, char *argv[])
     // Sensitivity: the first dash heard in 90% of slotCount.
     std::vector<std::pair<double, double>> ours;
     std::vector<std::pair<double, double>> ideal;
+    std::vector<std::pair<double, double>> withCall; // heard with the call sign checked
     const int perStep = std::max(20, slotCount / 3);
     for (double snr = -27; snr <= -15; snr += 1) {
         RecordingRecipe recipe = base;
@@ -125,15 +126,19 @@ int main(int argc, char *argv[])
         const std::vector<Measured> all = measure(recipe, perStep, seed, anywhere);
         double heard = 0;
         double idealHeard = 0;
+        double slotHeard = 0;
         for (const Measured &one : all) {
             heard += one.heard.analysis.dashes[0].heard;
             idealHeard += one.idealScore[0] > idealThreshold;
+            slotHeard += one.heard.analysis.heard();
         }
         ours.emplace_back(snr, heard / double(all.size()));
         ideal.emplace_back(snr, idealHeard / double(all.size()));
-        std::fprintf(stderr, "  %5.1f dB: heard %3.0f%%, ideal %3.0f%%\n", snr, 100 * ours.back().second,
-            100 * ideal.back().second);
+        withCall.emplace_back(snr, slotHeard / double(all.size()));
+        std::fprintf(stderr, "  %5.1f dB: heard %3.0f%%, ideal %3.0f%%, slot with its call sign %3.0f%%\n", snr,
+            100 * ours.back().second, 100 * ideal.back().second, 100 * withCall.back().second);
     }
+    bench::result("hearing_slot_sensitivity_db", crossing(withCall, 0.9));
     bench::result("hearing_sensitivity_db", crossing(ours, 0.9));
     bench::result("hearing_sensitivity_ideal_db", crossing(ideal, 0.9));
 
@@ -141,7 +146,8 @@ int main(int argc, char *argv[])
     {
         RecordingRecipe recipe = base;
         recipe.beaconOn = false;
-        const std::vector<Measured> all = measure(recipe, slotCount, seed);
+        // More slots than elsewhere: a share near 1% needs thousands of dashes to be read to a tenth.
+        const std::vector<Measured> all = measure(recipe, std::max(slotCount, 1000), seed);
         double heard = 0;
         double idealHeard = 0;
         double slotsHeard = 0;
@@ -155,6 +161,26 @@ int main(int argc, char *argv[])
         bench::result("hearing_false_alarm_pct", 100 * heard / (DashCount * double(all.size())));
         bench::result("hearing_false_alarm_ideal_pct", 100 * idealHeard / (DashCount * double(all.size())));
         bench::result("hearing_false_slot_pct", 100 * slotsHeard / double(all.size()));
+    }
+
+    // Another beacon keyed in the due one's slot, from the noise floor up: a slot called heard took it
+    // for the due beacon.
+    {
+        RecordingRecipe recipe = base;
+        const std::vector<Measured> all = measure(recipe, slotCount, seed, [&](RecordingRecipe &r, std::mt19937_64 &random) {
+            anywhere(r, random);
+            r.snrDb = std::uniform_real_distribution<double>(-25, 20)(random);
+            r.beacon = std::uniform_int_distribution<int>(0, BeaconCount - 1)(random);
+        });
+        double others = 0;
+        double taken = 0;
+        for (const Measured &one : all) {
+            if (one.truth.beacon != one.heard.beacon) {
+                ++others;
+                taken += one.heard.analysis.heard();
+            }
+        }
+        bench::result("hearing_wrong_call_pct", 100 * taken / std::max(others, 1.0));
     }
 
     // Accuracy: dashes from -15 dB up, anywhere in the search, with the delay.

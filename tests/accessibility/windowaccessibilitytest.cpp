@@ -196,7 +196,7 @@ void WindowAccessibilityTest::checkControl(QWidget *window)
     QFETCH(bool, tabStop);
     QFETCH(bool, pressable);
 
-    QWidget *widget = window->objectName() == control ? window : window->findChild<QWidget *>(control);
+    QWidget *widget = window->objectName() == control ? window : ::control<QWidget>(window, qPrintable(control));
     QVERIFY2(widget, qPrintable(control));
     QAccessibleInterface *iface = accessibleOf(widget);
     QVERIFY(iface && iface->isValid());
@@ -393,7 +393,7 @@ void WindowAccessibilityTest::tabVisitsOnlyControlsOnScreenInReadingOrder()
         "Combo1", "List1", "preciseCheckBox", "checkButton", "Command6", "Command5", "Label7"};
     QCOMPARE(tabChain(main_), leftColumn + panel);
     for (const QString &name : tabChain(main_))
-        QVERIFY2(onScreen(main_, main_->findChild<QWidget *>(name)), qPrintable(name));
+        QVERIFY2(onScreen(main_, control<QWidget>(main_, qPrintable(name))), qPrintable(name));
 
     // Closed again from the keyboard: the focus goes back to the icon, not to a hidden control.
     control<QPushButton>(main_, "Command6")->setFocus();
@@ -472,7 +472,7 @@ void WindowAccessibilityTest::linksAndTheClockIconWorkFromTheKeyboard()
     // The clock icon opens the panel, where the e-mail link lies.
     QTest::keyClick(control<ClickableLabel>(main_, "Image3"), Qt::Key_Return);
     QVERIFY(control<QPushButton>(main_, "Command5")->focusPolicy() & Qt::TabFocus);
-    auto *link = main_->findChild<ClickableLabel *>(linkName);
+    auto *link = control<ClickableLabel>(main_, qPrintable(linkName));
     QVERIFY(link);
     QTest::keyClick(link, static_cast<Qt::Key>(key));
     const QStringList &calls = env_->host().calls;

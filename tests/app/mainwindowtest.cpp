@@ -102,12 +102,40 @@ private slots:
         QTEST(control<ClockBox>(form, "txtLocalTime")->text(), "shown");
     }
 
+    // The sync panel is built when it first opens; until then a sync uses the server it will show.
+    void syncPanelIsBuiltWhenItFirstOpens()
+    {
+        TestEnvironment env;
+        QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"))
+            .setValue(QStringLiteral("sync/server"), QStringLiteral("ntp.example.org"));
+        MainWindow *form = loadMainWindow();
+        QVERIFY(!form->findChild<QComboBox *>());
+        QVERIFY(!form->findChild<QListWidget *>());
+        QCOMPARE(syncSession().server(), QStringLiteral("ntp.example.org"));
+
+        QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
+        auto *servers = form->findChild<QComboBox *>(QStringLiteral("Combo1"));
+        QVERIFY(servers && servers->isVisible());
+        QCOMPARE(servers->currentText(), QStringLiteral("ntp.example.org"));
+        QCOMPARE(servers->count(), 17);
+        auto *log = form->findChild<QListWidget *>(QStringLiteral("List1"));
+        QVERIFY(log && log->isVisible());
+        QCOMPARE(log->count(), 2);
+        QCOMPARE(form->focusWidget(), servers);
+        // Choosing another server from the list still uses it and remembers it.
+        servers->setCurrentIndex(3);
+        emit servers->activated(3);
+        QCOMPARE(syncSession().server(), timeServers().at(3));
+        QCOMPARE(QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane")).value(QStringLiteral("sync/server")),
+            QVariant(timeServers().at(3)));
+    }
+
     void preciseChoiceIsRememberedAcrossRuns()
     {
         TestEnvironment env;
         const QSettings settings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
         MainWindow *form = loadMainWindow();
-        auto *precise = form->findChild<QCheckBox *>(QStringLiteral("preciseCheckBox"));
+        auto *precise = control<QCheckBox>(form, "preciseCheckBox");
         QVERIFY(precise);
         QCOMPARE(precise->text(), QStringLiteral("Precise (NTP)"));
         QVERIFY(!precise->isChecked()); // the Time protocol unless the operator asks
@@ -123,7 +151,7 @@ private slots:
         Forms::instance().reset();
         resetSyncSession();
         form = loadMainWindow();
-        precise = form->findChild<QCheckBox *>(QStringLiteral("preciseCheckBox"));
+        precise = control<QCheckBox>(form, "preciseCheckBox");
         QVERIFY(precise->isChecked());
         QCOMPARE(syncSession().protocol(), SyncSession::Protocol::Ntp);
 
@@ -223,7 +251,7 @@ private slots:
         QFETCH(QColor, fill);
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
-        auto *shape = form->findChild<Shape *>(name);
+        auto *shape = control<Shape>(form, qPrintable(name));
         QVERIFY(shape);
         QCOMPARE(shape->border(), std::optional<QColor>(border));
         QCOMPARE(shape->fill(), fill.isValid() ? std::optional<QColor>(fill) : std::nullopt);
@@ -258,7 +286,7 @@ private slots:
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
         QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
-        QLabel *note = form->findChild<QLabel *>(QStringLiteral("Label9"));
+        QLabel *note = control<QLabel>(form, "Label9");
         QVERIFY(note);
         // Where the layout puts it, as wide as designed.
         QCOMPARE(note->pos(), QPoint(3420 / 15, 2040 / 15));
@@ -270,7 +298,7 @@ private slots:
                            .arg(needed.height())
                            .arg(note->contentsRect().height())));
         // Still inside its frame.
-        QVERIFY(form->findChild<Shape *>(QStringLiteral("Shape9"))->geometry().contains(note->geometry()));
+        QVERIFY(control<Shape>(form, "Shape9")->geometry().contains(note->geometry()));
     }
 
     void failedSyncKeepsItsLastLineInView()

@@ -90,22 +90,26 @@ void HearingTest::hearsSlots_data()
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<double>("qsbDb");
     QTest::addColumn<double>("carrierHz"); // 0: none
+    QTest::addColumn<double>("carrierS"); // how long the carrier lasts; 0: all through
     QTest::addColumn<bool>("heard");
 
-    QTest::newRow("strong") << 12000 << true << -1 << 15.0 << 60.0 << 40.0 << false << 0.0 << 0.0 << true;
-    QTest::newRow("weak") << 12000 << true << -1 << -14.0 << -110.0 << 120.0 << false << 0.0 << 0.0 << true;
-    QTest::newRow("absent") << 12000 << false << -1 << 0.0 << 0.0 << 0.0 << false << 0.0 << 0.0 << false;
+    QTest::newRow("strong") << 12000 << true << -1 << 15.0 << 60.0 << 40.0 << false << 0.0 << 0.0 << 0.0 << true;
+    QTest::newRow("weak") << 12000 << true << -1 << -14.0 << -110.0 << 120.0 << false << 0.0 << 0.0 << 0.0 << true;
+    QTest::newRow("absent") << 12000 << false << -1 << 0.0 << 0.0 << 0.0 << false << 0.0 << 0.0 << 0.0 << false;
     QTest::newRow("wrong beacon") << 12000 << true << beaconIndex("JA2IGY") << 10.0 << 20.0 << 30.0 << false << 0.0
-                                  << 0.0 << false;
-    QTest::newRow("CW reverse") << 12000 << true << -1 << 5.0 << 80.0 << 60.0 << true << 0.0 << 0.0 << true;
-    QTest::newRow("8 kHz") << 8000 << true << -1 << 5.0 << -30.0 << 10.0 << false << 0.0 << 0.0 << true;
-    QTest::newRow("44.1 kHz") << 44100 << true << -1 << 5.0 << 140.0 << 90.0 << false << 0.0 << 0.0 << true;
-    QTest::newRow("48 kHz") << 48000 << true << -1 << 5.0 << -140.0 << 180.0 << false << 0.0 << 0.0 << true;
-    QTest::newRow("fading") << 12000 << true << -1 << 8.0 << 0.0 << 50.0 << false << 8.0 << 0.0 << true;
+                                  << 0.0 << 0.0 << false;
+    QTest::newRow("CW reverse") << 12000 << true << -1 << 5.0 << 80.0 << 60.0 << true << 0.0 << 0.0 << 0.0 << true;
+    QTest::newRow("8 kHz") << 8000 << true << -1 << 5.0 << -30.0 << 10.0 << false << 0.0 << 0.0 << 0.0 << true;
+    QTest::newRow("44.1 kHz") << 44100 << true << -1 << 5.0 << 140.0 << 90.0 << false << 0.0 << 0.0 << 0.0 << true;
+    QTest::newRow("48 kHz") << 48000 << true << -1 << 5.0 << -140.0 << 180.0 << false << 0.0 << 0.0 << 0.0 << true;
+    QTest::newRow("fading") << 12000 << true << -1 << 8.0 << 0.0 << 50.0 << false << 8.0 << 0.0 << 0.0 << true;
     // A carrier 20 dB over the beacon, there before the slot and all through it, 70 Hz away.
     QTest::newRow("carrier before the slot")
-        << 12000 << true << -1 << 0.0 << -40.0 << 40.0 << false << 0.0 << 730.0 << true;
-    QTest::newRow("carrier alone") << 12000 << false << -1 << 0.0 << 0.0 << 0.0 << false << 0.0 << 690.0 << false;
+        << 12000 << true << -1 << 0.0 << -40.0 << 40.0 << false << 0.0 << 730.0 << 0.0 << true;
+    // The same carrier, gone before the first slot's end: the tail does not show it.
+    QTest::newRow("carrier that goes")
+        << 12000 << true << -1 << 0.0 << -40.0 << 40.0 << false << 0.0 << 730.0 << 7.0 << true;
+    QTest::newRow("carrier alone") << 12000 << false << -1 << 0.0 << 0.0 << 0.0 << false << 0.0 << 690.0 << 0.0 << false;
 }
 
 void HearingTest::hearsSlots()
@@ -119,6 +123,7 @@ void HearingTest::hearsSlots()
     QFETCH(bool, reverse);
     QFETCH(double, qsbDb);
     QFETCH(double, carrierHz);
+    QFETCH(double, carrierS);
     QFETCH(bool, heard);
 
     RecordingRecipe recipe;
@@ -138,6 +143,7 @@ void HearingTest::hearsSlots()
     if (carrierHz > 0) {
         recipe.carrierHz = carrierHz;
         recipe.carrierSnrDb = snrDb + 20;
+        recipe.carrierSeconds = carrierS;
     }
     const Recording recording = makeRecording(recipe);
     const std::vector<SlotHearing> heardSlots = listen(recipe, recording);
@@ -158,7 +164,11 @@ void HearingTest::hearsSlots()
             continue;
         }
         if (!beaconOn) {
-            QVERIFY(!analysis.anyDashHeard());
+            // Noise alone may pass a dash's threshold now and then (the benchmark counts how often);
+            // a steady carrier never.
+            QVERIFY(!analysis.callVerified);
+            if (carrierHz > 0)
+                QVERIFY(!analysis.anyDashHeard());
             continue;
         }
         QVERIFY(analysis.callVerified);

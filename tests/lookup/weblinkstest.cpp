@@ -61,7 +61,7 @@ private slots:
     {
         QFETCH(QString, label);
         QFETCH(QString, address);
-        auto *link = main_->findChild<ClickableLabel *>(label);
+        auto *link = control<ClickableLabel>(main_, qPrintable(label));
         QVERIFY(link);
         QTest::mouseClick(link, Qt::LeftButton);
         QCOMPARE(calls(), QStringList({QStringLiteral("minimise"), QStringLiteral("open ") + address}));
@@ -85,7 +85,7 @@ private slots:
         QFETCH(QString, address);
         QFETCH(QString, program);
         env_->host().addressesOpen = false;
-        auto *acting = main_->findChild<QWidget *>(control);
+        auto *acting = ::control<QWidget>(main_, qPrintable(control));
         QTest::mouseClick(acting, Qt::LeftButton);
         QCOMPARE(calls().mid(0, 3),
             QStringList({QStringLiteral("minimise"), QStringLiteral("open ") + address, QStringLiteral("restore")}));
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(main_->findChild<ClickableLabel *>(QStringLiteral("Label8"))->text(),
             lookup::classifiedsAddress());
         QCOMPARE(
-            main_->findChild<ClickableLabel *>(QStringLiteral("Label7"))->text(), lookup::emailAddress());
+            control<ClickableLabel>(main_, "Label7")->text(), lookup::emailAddress());
     }
 
     // The utility is asked for by its full path in the program's folder, even when a file of that

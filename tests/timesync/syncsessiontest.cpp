@@ -73,7 +73,7 @@ MainWindow *openSyncPanel(bool precise)
     MainWindow *window = loadMainWindow();
     QTest::mouseClick(control<ClickableLabel>(window, "Image3"), Qt::LeftButton);
     if (precise)
-        QTest::mouseClick(window->findChild<QCheckBox *>(QStringLiteral("preciseCheckBox")), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>(window, "preciseCheckBox"), Qt::LeftButton);
     syncSession().ntpClient()->setSampleCount(2);
     syncSession().ntpClient()->setSampleIntervalMs(20);
     return window;
@@ -111,14 +111,14 @@ private slots:
         ScriptedNtpServer server({serverAheadBy250Ms});
         MainWindow *window = loadMainWindow();
         QTest::mouseClick(control<ClickableLabel>(window, "Image3"), Qt::LeftButton);
-        QTest::mouseClick(window->findChild<QCheckBox *>(QStringLiteral("preciseCheckBox")), Qt::LeftButton);
+        QTest::mouseClick(control<QCheckBox>(window, "preciseCheckBox"), Qt::LeftButton);
         NtpClient *ntp = syncSession().ntpClient();
         ntp->setServerPort(server.port());
         ntp->setSampleCount(2);
         ntp->setSampleIntervalMs(20);
         control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
 
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Command5")), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "Command5"), Qt::LeftButton);
 
         QTRY_COMPARE_WITH_TIMEOUT(shownLog(control<QListWidget>(window, "List1"))
                                       .value(control<QListWidget>(window, "List1")->count() - 1),
@@ -153,7 +153,7 @@ private slots:
         ntp->setSampleCount(1);
         control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
 
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("checkButton")), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "checkButton"), Qt::LeftButton);
 
         QTRY_VERIFY_WITH_TIMEOUT(
             syncSession().lastLine().startsWith(QLatin1String("clock checked: offset +25")), 5000);
@@ -170,7 +170,7 @@ private slots:
 
         // A second check 12 minutes later gives the drift, in the log and the tooltip.
         env.clock().advance(12 * 60'000);
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("checkButton")), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "checkButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(syncSession().lastLine().startsWith(QLatin1String("clock checked:")), 8000);
         const QStringList lines = syncSession().lines();
         QVERIFY2(lines.value(lines.size() - 2).startsWith(QLatin1String("   drift ")),
@@ -208,7 +208,7 @@ private slots:
         syncSession().timeClient()->setServerPort(time.port());
         control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
 
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("Command5")), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "Command5"), Qt::LeftButton);
 
         QTRY_VERIFY_WITH_TIMEOUT(syncSession().lastLine() == Success
                 || syncSession().lastLine().startsWith(QLatin1String("SetSystemTime failed")),

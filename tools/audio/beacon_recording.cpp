@@ -53,7 +53,10 @@ Recording makeRecording(const RecordingRecipe &recipe)
     if (recipe.carrierHz) {
         const double amplitude = amplitudeFor(recipe.carrierSnrDb, recipe.noiseRms, rate);
         const double phase = uniform(random);
-        for (std::size_t i = 0; i < count; ++i)
+        const std::size_t last = recipe.carrierSeconds > 0
+            ? std::min(count, static_cast<std::size_t>(std::llround(recipe.carrierSeconds * rate)))
+            : count;
+        for (std::size_t i = 0; i < last; ++i)
             recording.samples[i] += float(amplitude * std::cos(2 * std::numbers::pi * *recipe.carrierHz * double(i) / rate + phase));
     }
 

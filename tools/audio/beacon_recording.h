@@ -35,6 +35,7 @@ struct RecordingRecipe
 
     std::optional<double> carrierHz; // a steady tone at this audio frequency, from the first sample on
     double carrierSnrDb = 0; // its SNR in 2500 Hz
+    double carrierSeconds = 0; // how long it lasts; 0: to the end
 };
 
 // What was sent in one slot.
