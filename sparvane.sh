@@ -84,7 +84,7 @@ bench)
     exec build/bin/sparvane_bench "${@:2}"
     ;;
 *)
-    echo "usage: $0 run|test|package|bench [--quick]" >&2
+    echo "usage: $0 run|test|package|bench [--quick] [--only <part>,...]" >&2
     exit 2
     ;;
 esac

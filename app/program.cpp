@@ -28,12 +28,16 @@ void prepareDisplayConnection()
     }
 }
 
-MainWindow *startProgram(QApplication &app)
+void displayConnectionMade()
 {
-    // Read when the QApplication connected; the programs this one starts choose for themselves.
     if (sharedImagesTurnedOff)
         qunsetenv(NoSharedImages);
     sharedImagesTurnedOff = false;
+}
+
+MainWindow *startProgram(QApplication &app)
+{
+    displayConnectionMade();
 
     // Together they name the user's data folder of an installed program: ~/.local/share/Sparvane/Sparvane.
     QApplication::setOrganizationName(QStringLiteral("Sparvane"));
