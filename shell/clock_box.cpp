@@ -175,6 +175,8 @@ void ClockBox::setText(const QString &text)
     const QString old = text_;
     text_ = text;
     // As a line edit's text is set: the caret at its end, nothing selected.
+    if (hasSelectedText())
+        update();
     caret_ = anchor_ = int(text_.size());
     QAccessibleTextUpdateEvent event(this, 0, old, text_);
     QAccessible::updateAccessibility(&event);
