@@ -733,7 +733,7 @@ int main(int argc, char *argv[])
     table.row(QStringLiteral("Hearing: slot heard with its call sign in 90%"), find(figures, "hearing_slot_sensitivity_db"),
         QStringLiteral("dB"), find(figures, "hearing_sensitivity_ideal_db"), QStringLiteral("ideal filter, 100 W dash"),
         QStringLiteral("reported"));
-    table.row(QStringLiteral("Hearing: another beacon's slots taken for the due one"), find(figures, "hearing_wrong_call_pct"),
+    table.row(QStringLiteral("Hearing: another beacon taken for the due"), find(figures, "hearing_wrong_call_pct"),
         QStringLiteral("%"), std::nullopt, QString(), QStringLiteral("reported"));
     table.row(QStringLiteral("Hearing: dash SNR error from -15 dB, bias"), find(figures, "hearing_snr_bias_db"),
         QStringLiteral("dB"), find(figures, "hearing_snr_bias_ideal_db"), idealFilter, QStringLiteral("|bias| <= 1 dB"),
