@@ -44,7 +44,8 @@ public:
     void run(const Sample *in, Sample *out)
     {
         static_assert(sizeof(Sample) == sizeof(kiss_fft_cpx));
-        kissFftLibrary().kiss_fft(config_, reinterpret_cast<const kiss_fft_cpx *>(in), reinterpret_cast<kiss_fft_cpx *>(out));
+        kissFftLibrary().kiss_fft(
+            config_, reinterpret_cast<const kiss_fft_cpx *>(in), reinterpret_cast<kiss_fft_cpx *>(out));
     }
 
 private:
@@ -92,7 +93,10 @@ public:
     {
     }
     // The sample at `ms` after the start of the slot, heard `delay` samples late.
-    [[nodiscard]] long at(double ms, long delay = 0) const { return std::lround((ms / 1000 - first_) * rate_) + delay; }
+    [[nodiscard]] long at(double ms, long delay = 0) const
+    {
+        return std::lround((ms / 1000 - first_) * rate_) + delay;
+    }
     [[nodiscard]] long clip(long index) const { return std::clamp(index, 0L, count_); }
     [[nodiscard]] double rate() const { return rate_; }
     [[nodiscard]] long count() const { return count_; }
@@ -118,8 +122,10 @@ Spectrogram spectrogram(const SlotSignal &signal)
     result.power.resize(static_cast<std::size_t>(result.frames) * FrameLength);
     std::array<float, FrameLength> window {};
     for (int i = 0; i < FrameLength; ++i) {
-        window[static_cast<std::size_t>(i)] = float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / FrameLength));
-        result.windowSquares += double(window[static_cast<std::size_t>(i)]) * window[static_cast<std::size_t>(i)];
+        window[static_cast<std::size_t>(i)]
+            = float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / FrameLength));
+        result.windowSquares
+            += double(window[static_cast<std::size_t>(i)]) * window[static_cast<std::size_t>(i)];
     }
     std::array<Sample, FrameLength> in {};
     std::array<Sample, FrameLength> out {};
@@ -168,8 +174,8 @@ struct Range
     long end;
 };
 
-Peak finePeak(const std::vector<Sample> &samples, const std::vector<Range> &ranges, double rate, double searchHz,
-    bool tapered = false)
+Peak finePeak(const std::vector<Sample> &samples, const std::vector<Range> &ranges, double rate,
+    double searchHz, bool tapered = false)
 {
     std::vector<Sample> in(FineLength);
     std::vector<Sample> out(FineLength);
@@ -182,8 +188,9 @@ Peak finePeak(const std::vector<Sample> &samples, const std::vector<Range> &rang
         for (long i = std::max(range.begin, origin); i < range.end && i - origin < FineLength; ++i) {
             // A cosine taper at both ends keeps a strong tone beside the one measured out of it.
             const long fromEdge = std::min(i - range.begin, range.end - 1 - i);
-            const double weight
-                = fromEdge >= taper ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * (double(fromEdge) + 0.5) / double(taper));
+            const double weight = fromEdge >= taper
+                ? 1.0
+                : 0.5 - 0.5 * std::cos(std::numbers::pi * (double(fromEdge) + 0.5) / double(taper));
             in[static_cast<std::size_t>(i - origin)] = samples[static_cast<std::size_t>(i)] * float(weight);
             weights += weight;
             squares += weight * weight;
@@ -192,7 +199,9 @@ Peak finePeak(const std::vector<Sample> &samples, const std::vector<Range> &rang
     fineFft().run(in.data(), out.data());
     const double binHz = rate / FineLength;
     const int reach = int(searchHz / binHz);
-    auto energyAt = [&](int bin) { return double(std::norm(out[static_cast<std::size_t>((bin + FineLength) % FineLength)])); };
+    auto energyAt = [&](int bin) {
+        return double(std::norm(out[static_cast<std::size_t>((bin + FineLength) % FineLength)]));
+    };
     int best = 0;
     for (int bin = -reach; bin <= reach; ++bin) {
         if (energyAt(bin) > energyAt(best))
@@ -226,8 +235,8 @@ struct Fit
     double amplitude = 0; // in deviations of the noise
 };
 
-Fit bestFit(const KeyingTemplate &keying, const std::vector<Sample> &sums, const SlotClock &clock, long longestDelay,
-    double noise)
+Fit bestFit(const KeyingTemplate &keying, const std::vector<Sample> &sums, const SlotClock &clock,
+    long longestDelay, double noise)
 {
     std::vector<Fit::Part> base;
     for (const KeyDown &key : keying.keyDowns)
@@ -241,7 +250,9 @@ Fit bestFit(const KeyingTemplate &keying, const std::vector<Sample> &sums, const
         for (const Fit::Part &part : base) {
             const long begin = clock.clip(part.begin + late);
             const long end = clock.clip(part.end + late);
-            sum += part.weight * std::complex<double>(sums[static_cast<std::size_t>(end)] - sums[static_cast<std::size_t>(begin)]);
+            sum += part.weight
+                * std::complex<double>(
+                    sums[static_cast<std::size_t>(end)] - sums[static_cast<std::size_t>(begin)]);
             squares += part.weight * part.weight * double(end - begin);
         }
         const double energy = std::norm(sum) / std::max(squares, 1.0);
@@ -252,7 +263,8 @@ Fit bestFit(const KeyingTemplate &keying, const std::vector<Sample> &sums, const
         }
     }
     for (const Fit::Part &part : base)
-        fit.parts.push_back({clock.clip(part.begin + bestLate), clock.clip(part.end + bestLate), part.weight});
+        fit.parts.push_back(
+            {clock.clip(part.begin + bestLate), clock.clip(part.end + bestLate), part.weight});
     fit.amplitude = std::sqrt(best / noise);
     return fit;
 }
@@ -264,7 +276,8 @@ double lead(const Fit &mine, const Fit &theirs)
     double shared = 0;
     for (const Fit::Part &a : mine.parts) {
         for (const Fit::Part &b : theirs.parts)
-            shared += a.weight * b.weight * double(std::max(0L, std::min(a.end, b.end) - std::max(a.begin, b.begin)));
+            shared += a.weight * b.weight
+                * double(std::max(0L, std::min(a.end, b.end) - std::max(a.begin, b.begin)));
     }
     const double alike = shared / std::sqrt(mine.squares * theirs.squares);
     return (mine.amplitude - theirs.amplitude) / std::sqrt(std::max(1 - alike, MinimumDifference));
@@ -289,15 +302,18 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
     values.reserve(static_cast<std::size_t>(spectrum.frames) * (2 * noiseReach + 1));
     for (int frame = 0; frame < spectrum.frames; ++frame) {
         for (int bin = -noiseReach; bin <= noiseReach; ++bin)
-            values.push_back(spectrum.power[static_cast<std::size_t>(frame) * FrameLength + (bin + FrameLength) % FrameLength]);
+            values.push_back(spectrum.power[static_cast<std::size_t>(frame) * FrameLength
+                + (bin + FrameLength) % FrameLength]);
     }
     const double floor = std::max(median(values) / std::numbers::ln2, std::numeric_limits<double>::min());
-    const int tailFrom = std::clamp(int(clock.at(CarrierAfterMs) - FrameLength / 2) / FrameHop, 0, spectrum.frames);
+    const int tailFrom
+        = std::clamp(int(clock.at(CarrierAfterMs) - FrameLength / 2) / FrameHop, 0, spectrum.frames);
     std::array<bool, FrameLength> masked {};
     for (int bin = -noiseReach; bin <= noiseReach; ++bin) {
         double tail = 0;
         for (int frame = tailFrom; frame < spectrum.frames; ++frame)
-            tail += spectrum.power[static_cast<std::size_t>(frame) * FrameLength + (bin + FrameLength) % FrameLength];
+            tail += spectrum.power[static_cast<std::size_t>(frame) * FrameLength
+                + (bin + FrameLength) % FrameLength];
         if (spectrum.frames > tailFrom && tail / (spectrum.frames - tailFrom) > CarrierFactor * floor) {
             for (int near = bin - 1; near <= bin + 1; ++near)
                 masked[static_cast<std::size_t>((near + FrameLength) % FrameLength)] = true;
@@ -311,7 +327,8 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
         std::vector<Range> ranges;
         for (const KeyDown &key : dueKeying.keyDowns) {
             if (key.dash <= 0)
-                ranges.push_back({clock.clip(clock.at(key.startMs, late)), clock.clip(clock.at(key.endMs, late))});
+                ranges.push_back(
+                    {clock.clip(clock.at(key.startMs, late)), clock.clip(clock.at(key.endMs, late))});
         }
         return ranges;
     };
@@ -334,14 +351,17 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
                     in[static_cast<std::size_t>(i - origin)] = signal.samples[static_cast<std::size_t>(i)];
             }
             fineFft().run(in.data(), out.data());
-            auto energyAt = [&](int bin) { return double(std::norm(out[static_cast<std::size_t>((bin + FineLength) % FineLength)])); };
+            auto energyAt = [&](int bin) {
+                return double(std::norm(out[static_cast<std::size_t>((bin + FineLength) % FineLength)]));
+            };
             for (int bin = -fineReach; bin <= fineReach; ++bin) {
                 const int column = (int(std::lround(bin * fineBinHz / binHz)) + FrameLength) % FrameLength;
                 if (masked[static_cast<std::size_t>(column)] || energyAt(bin) <= bestEnergy)
                     continue;
                 bestEnergy = energyAt(bin);
                 coarseDelay = late;
-                coarseHz = (bin + parabolicPeak(energyAt(bin - 1), energyAt(bin), energyAt(bin + 1))) * fineBinHz;
+                coarseHz
+                    = (bin + parabolicPeak(energyAt(bin - 1), energyAt(bin), energyAt(bin + 1))) * fineBinHz;
             }
         }
         return bestEnergy >= 0;
@@ -354,7 +374,8 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
         for (const KeyDown &key : dueKeying.keyDowns) {
             const long begin = clock.at(key.startMs, coarseDelay) - clickGuard - FrameLength;
             const long end = clock.at(key.endMs, coarseDelay) + clickGuard;
-            for (long frame = std::max(0L, begin / FrameHop + 1); frame <= end / FrameHop && frame < spectrum.frames; ++frame)
+            for (long frame = std::max(0L, begin / FrameHop + 1);
+                 frame <= end / FrameHop && frame < spectrum.frames; ++frame)
                 quiet[static_cast<std::size_t>(frame)] = false;
         }
     };
@@ -370,7 +391,8 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
         int frames = 0;
         for (int frame = 0; frame < spectrum.frames; ++frame) {
             if (quiet[static_cast<std::size_t>(frame)]) {
-                between += spectrum.power[static_cast<std::size_t>(frame) * FrameLength + (bestBin + FrameLength) % FrameLength];
+                between += spectrum.power[static_cast<std::size_t>(frame) * FrameLength
+                    + (bestBin + FrameLength) % FrameLength];
                 ++frames;
             }
         }
@@ -388,13 +410,15 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
                 continue;
             for (int bin = -noiseReach; bin <= noiseReach; ++bin) {
                 if (std::abs(bin - bestBin) > 4)
-                    values.push_back(spectrum.power[static_cast<std::size_t>(frame) * FrameLength + (bin + FrameLength) % FrameLength]);
+                    values.push_back(spectrum.power[static_cast<std::size_t>(frame) * FrameLength
+                        + (bin + FrameLength) % FrameLength]);
             }
         }
         if (values.size() >= 2000)
             break;
     }
-    const double noise = std::max(median(values) / std::numbers::ln2 / spectrum.windowSquares, std::numeric_limits<double>::min());
+    const double noise = std::max(
+        median(values) / std::numbers::ln2 / spectrum.windowSquares, std::numeric_limits<double>::min());
     result.noiseDb = 10 * std::log10(noise / rate * ReferenceBandHz);
 
     // 3. The first dash's tone, finely, then the delay to the sample by the envelope at that tone.
@@ -414,7 +438,8 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
         auto energyAt = [&](long late) {
             Sample sum {};
             for (const Range &range : callRanges(late))
-                sum += sums[static_cast<std::size_t>(range.end)] - sums[static_cast<std::size_t>(range.begin)];
+                sum += sums[static_cast<std::size_t>(range.end)]
+                    - sums[static_cast<std::size_t>(range.begin)];
             return double(std::norm(sum));
         };
         std::vector<double> energies;
@@ -440,7 +465,8 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
     result.callMargin = std::numeric_limits<double>::infinity();
     for (std::size_t beacon = 0; beacon < templates.size(); ++beacon) {
         if (int(beacon) != due)
-            result.callMargin = std::min(result.callMargin, lead(fits[static_cast<std::size_t>(due)], fits[beacon]));
+            result.callMargin
+                = std::min(result.callMargin, lead(fits[static_cast<std::size_t>(due)], fits[beacon]));
     }
     result.callVerified = result.callMargin >= limits.callMargin;
 

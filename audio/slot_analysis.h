@@ -30,7 +30,8 @@ struct SlotAnalysis
     double offsetHz = 0; // the tone found, from the pitch, as heard in the audio
     double delayMs = 0; // from the start of the slot to the first key-down, as heard
     double callScore = 0; // the call sign and the first dash together, against the noise in their bandwidth
-    double callMargin = 0; // the due call's lead over the closest other, in deviations of their difference's noise
+    double callMargin
+        = 0; // the due call's lead over the closest other, in deviations of their difference's noise
     double noiseDb = 0; // the noise power in 2500 Hz, in dB of full scale squared
     std::array<DashMeasurement, DashCount> dashes;
     [[nodiscard]] bool anyDashHeard() const

@@ -63,8 +63,10 @@ std::vector<Measured> measure(RecordingRecipe recipe, int slotCount, quint64 &se
             const double noise = recipe.noiseRms * recipe.noiseRms;
             for (int dash = 0; dash < DashCount; ++dash) {
                 const double slotS = double(slot.slotStartUs - recipe.startUs) / 1e6;
-                const auto begin = std::llround((slotS + (keying.dash(dash).startMs + recipe.delayMs + 5) / 1000) * Rate);
-                const auto end = std::llround((slotS + (keying.dash(dash).endMs + recipe.delayMs) / 1000) * Rate);
+                const auto begin
+                    = std::llround((slotS + (keying.dash(dash).startMs + recipe.delayMs + 5) / 1000) * Rate);
+                const auto end
+                    = std::llround((slotS + (keying.dash(dash).endMs + recipe.delayMs) / 1000) * Rate);
                 std::complex<double> sum {};
                 for (long long i = begin; i < end; ++i)
                     sum += double(recording.samples[std::size_t(i)])
@@ -135,8 +137,8 @@ int main(int argc, char *argv[])
         ours.emplace_back(snr, heard / double(all.size()));
         ideal.emplace_back(snr, idealHeard / double(all.size()));
         withCall.emplace_back(snr, slotHeard / double(all.size()));
-        std::fprintf(stderr, "  %5.1f dB: heard %3.0f%%, ideal %3.0f%%, slot with its call sign %3.0f%%\n", snr,
-            100 * ours.back().second, 100 * ideal.back().second, 100 * withCall.back().second);
+        std::fprintf(stderr, "  %5.1f dB: heard %3.0f%%, ideal %3.0f%%, slot with its call sign %3.0f%%\n",
+            snr, 100 * ours.back().second, 100 * ideal.back().second, 100 * withCall.back().second);
     }
     bench::result("hearing_slot_sensitivity_db", crossing(withCall, 0.9));
     bench::result("hearing_sensitivity_db", crossing(ours, 0.9));
@@ -167,11 +169,12 @@ int main(int argc, char *argv[])
     // for the due beacon.
     {
         RecordingRecipe recipe = base;
-        const std::vector<Measured> all = measure(recipe, slotCount, seed, [&](RecordingRecipe &r, std::mt19937_64 &random) {
-            anywhere(r, random);
-            r.snrDb = std::uniform_real_distribution<double>(-25, 20)(random);
-            r.beacon = std::uniform_int_distribution<int>(0, BeaconCount - 1)(random);
-        });
+        const std::vector<Measured> all
+            = measure(recipe, slotCount, seed, [&](RecordingRecipe &r, std::mt19937_64 &random) {
+                  anywhere(r, random);
+                  r.snrDb = std::uniform_real_distribution<double>(-25, 20)(random);
+                  r.beacon = std::uniform_int_distribution<int>(0, BeaconCount - 1)(random);
+              });
         double others = 0;
         double taken = 0;
         for (const Measured &one : all) {
@@ -186,10 +189,11 @@ int main(int argc, char *argv[])
     // Accuracy: dashes from -15 dB up, anywhere in the search, with the delay.
     {
         RecordingRecipe recipe = base;
-        const std::vector<Measured> all = measure(recipe, slotCount, seed, [&](RecordingRecipe &r, std::mt19937_64 &random) {
-            anywhere(r, random);
-            r.snrDb = std::uniform_real_distribution<double>(-10, 25)(random);
-        });
+        const std::vector<Measured> all
+            = measure(recipe, slotCount, seed, [&](RecordingRecipe &r, std::mt19937_64 &random) {
+                  anywhere(r, random);
+                  r.snrDb = std::uniform_real_distribution<double>(-10, 25)(random);
+              });
         std::vector<double> errors;
         std::vector<double> idealErrors;
         std::vector<double> delayErrors;
@@ -232,8 +236,10 @@ int main(int argc, char *argv[])
         bench::result("hearing_snr_spread_db", spreadOf(errors));
         bench::result("hearing_snr_spread_ideal_db", spreadOf(idealErrors));
         bench::result("hearing_missed_pct", counted > 0 ? 100 * missed / counted : std::nan(""));
-        bench::result("hearing_delay_error_p95_ms", delayErrors.empty() ? std::nan("") : bench::percentile(delayErrors, 0.95));
-        bench::result("hearing_delay_error_median_ms", delayErrors.empty() ? std::nan("") : bench::percentile(delayErrors, 0.5));
+        bench::result("hearing_delay_error_p95_ms",
+            delayErrors.empty() ? std::nan("") : bench::percentile(delayErrors, 0.95));
+        bench::result("hearing_delay_error_median_ms",
+            delayErrors.empty() ? std::nan("") : bench::percentile(delayErrors, 0.5));
     }
 
     // Cost: one slot at 48 kHz, from the samples to the result, beside one pass of the ideal filter
@@ -263,8 +269,10 @@ int main(int argc, char *argv[])
             const double start = threadCpuMs();
             for (int slot = 0; slot < 5; ++slot) {
                 std::complex<double> sum {};
-                for (std::size_t i = std::size_t(slot) * 480000 + 130000; i < std::size_t(slot) * 480000 + 330000; ++i)
-                    sum += double(recording.samples[i]) * std::polar(1.0, -2 * std::numbers::pi * 700 * double(i) / 48000);
+                for (std::size_t i = std::size_t(slot) * 480000 + 130000;
+                     i < std::size_t(slot) * 480000 + 330000; ++i)
+                    sum += double(recording.samples[i])
+                        * std::polar(1.0, -2 * std::numbers::pi * 700 * double(i) / 48000);
                 keep += std::norm(sum);
             }
             reference.push_back((threadCpuMs() - start) / 5);

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -132,6 +133,7 @@ int main(int argc, char *argv[])
         [&] { control<QLineEdit>(hl, "txtTel")->setText(QStringLiteral("21.0%1").arg(added++)); },
         [&] { control<QPushButton>(hl, "cmdSave")->click(); });
     int deleted = Stations;
+    recorder->operatorSays = true; // "Delete the station ...?": yes
     time(
         "logbook_delete_ms", "window: Delete", Rounds,
         [&] { control<QComboBox>(hl, "cboName")->setCurrentText(callSign(--deleted)); },
@@ -169,8 +171,11 @@ int main(int argc, char *argv[])
             db, "DELETE FROM Contacts WHERE rowid = ?1", [&](SqliteStatement &s) { s.bind(1, row++); });
     });
 
+    // The deletions' questions were answered; any message shown is a failure.
+    const auto messages = std::count_if(recorder->calls.cbegin(), recorder->calls.cend(),
+        [](const QString &call) { return call.startsWith(QLatin1String("message ")); });
     std::printf("list held %d call signs at the end; %lld messages shown\n", listed,
-        static_cast<long long>(recorder->calls.size()));
+        static_cast<long long>(messages));
     Forms::instance().reset();
-    return recorder->calls.isEmpty() ? 0 : 1;
+    return messages == 0 ? 0 : 1;
 }

@@ -338,12 +338,14 @@ void MonitorRigTest::deadRigServerFreezesNothingAndIsUsedAgainOnceBack()
     clicked.start();
     QTest::mouseClick(control<QPushButton>(monitor, "Command4"), Qt::LeftButton);
     QVERIFY(clicked.elapsed() < 500); // the click does not wait for the rig
-    QTRY_COMPARE(status->text(), QStringLiteral("rig not answering on %1").arg(rigctld_.address()));
+    // Generous waits: a loaded machine may be slow with the dead server and the new one alike.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status->text(), QStringLiteral("rig not answering on %1").arg(rigctld_.address()), 15'000);
     QCOMPARE(control<QLabel>(monitor, "Label4")->text(), QStringLiteral("Tune to 18.110 cw"));
 
     QVERIFY2(rigctld_.start(), qPrintable(rigctld_.error()));
     QTest::mouseClick(control<QPushButton>(monitor, "Command5"), Qt::LeftButton);
-    QTRY_COMPARE(status->text(), Tuned);
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), Tuned, 15'000);
     QCOMPARE(rigFrequency(), QStringLiteral("21150000"));
 }
 

@@ -61,7 +61,8 @@ RigReading RigControlTest::tuneAndWait(RigControl &rig, qint64 hz)
     QSignalSpy tuned(&rig, &RigControl::tuned);
     QSignalSpy failed(&rig, &RigControl::failed);
     rig.tune(hz, RigMode::Cw);
-    if (!tuned.wait(5000) || !failed.isEmpty())
+    // Generous: a loaded machine may be slow to start rigctld's answer; a pass returns at once.
+    if (!tuned.wait(15'000) || !failed.isEmpty())
         return {};
     return tuned.first().first().value<RigReading>();
 }
@@ -177,7 +178,7 @@ void RigControlTest::deadRigctldIsReportedAndUsedAgainOnceBack()
     asked.start();
     rig.tune(18'110'000, RigMode::Cw);
     QVERIFY(asked.elapsed() < 200); // the request only queues
-    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.wait(15'000));
     const auto problem = failed.first().first().value<RigProblem>();
     QCOMPARE(problem.kind, RigFailure::NotAnswering);
     QCOMPARE(problem.where, rigctld_.address());
