@@ -4,13 +4,23 @@
 
 namespace {
 const QString Group = QStringLiteral("audio");
+
+bool pitchFits(int hz)
+{
+    return hz >= MinPitchHz && hz <= MaxPitchHz;
+}
+
+bool passbandFits(int hz)
+{
+    return hz >= 0 && hz <= MaxPassbandHz;
+}
 } // namespace
 
 AudioSettingsProblem checkAudioSettings(const AudioSettings &settings)
 {
-    if (settings.pitchHz < MinPitchHz || settings.pitchHz > MaxPitchHz)
+    if (!pitchFits(settings.pitchHz))
         return AudioSettingsProblem::BadPitch;
-    if (settings.passbandHz < 0 || settings.passbandHz > MaxPassbandHz)
+    if (!passbandFits(settings.passbandHz))
         return AudioSettingsProblem::BadPassband;
     return AudioSettingsProblem::None;
 }
@@ -25,9 +35,9 @@ AudioSettings loadAudioSettings()
         stored.value(QStringLiteral("reverse"), defaults.reverse).toBool(),
         stored.value(QStringLiteral("passband"), defaults.passbandHz).toInt()};
     // A value edited by hand outside its range falls back to its default.
-    if (settings.pitchHz < MinPitchHz || settings.pitchHz > MaxPitchHz)
+    if (!pitchFits(settings.pitchHz))
         settings.pitchHz = defaults.pitchHz;
-    if (settings.passbandHz < 0 || settings.passbandHz > MaxPassbandHz)
+    if (!passbandFits(settings.passbandHz))
         settings.passbandHz = defaults.passbandHz;
     return settings;
 }

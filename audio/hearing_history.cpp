@@ -104,13 +104,7 @@ public:
                     insert.bindNull(8 + dash);
             }
             insert.run();
-            QPointer<HearingHistory> to(owner_);
-            QMetaObject::invokeMethod(
-                owner_, [to, slot] {
-                    if (to)
-                        emit to->recorded(slot);
-                },
-                Qt::QueuedConnection);
+            tell(&HearingHistory::recorded, slot);
         } catch (const SqliteError &error) {
             fail(error.message());
         }
@@ -119,12 +113,18 @@ public:
 private:
     void fail(const QString &why)
     {
-        const QString message = QStringLiteral("cannot keep the hearing history in %1: %2").arg(path_, why);
+        tell(&HearingHistory::failed, QStringLiteral("cannot keep the hearing history in %1: %2").arg(path_, why));
+    }
+
+    // Emits one of the owner's signals on the owner's thread, unless the owner has gone by then.
+    template<typename Value>
+    void tell(void (HearingHistory::*signal)(const Value &), const Value &value)
+    {
         QPointer<HearingHistory> to(owner_);
         QMetaObject::invokeMethod(
-            owner_, [to, message] {
+            owner_, [to, signal, value] {
                 if (to)
-                    emit to->failed(message);
+                    emit(to->*signal)(value);
             },
             Qt::QueuedConnection);
     }
