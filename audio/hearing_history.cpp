@@ -150,6 +150,8 @@ HearingHistory::HearingHistory(const QString &path, qint64 nowMs, QObject *paren
 
 HearingHistory::~HearingHistory()
 {
+    // Slots still queued for the writer are written before its thread ends.
+    flush();
     thread_->quit();
     thread_->wait();
 }

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 LiveListener::LiveListener(QObject *parent)
     : QObject(parent)
     , capture_(new PulseCapture(this))
@@ -29,7 +31,7 @@ void LiveListener::stop()
 {
     listening_ = false;
     capture_->stop();
-    const std::lock_guard lock(mutex_);
+    // The capture has stopped, so take() is not running: the listener is free to go.
     listener_.reset();
 }
 
@@ -50,15 +52,17 @@ BeaconListener::Settings LiveListener::settings() const
 
 void LiveListener::take(const AudioBlock &block)
 {
-    std::vector<SlotHearing> heard;
+    // Only the settings are shared with the window's thread; a slot is measured without holding them.
+    BeaconListener::Settings settings;
+    bool changed = false;
     {
         const std::lock_guard lock(mutex_);
-        if (changed_ || !listener_) {
-            listener_ = std::make_unique<BeaconListener>(settings_);
-            changed_ = false;
-        }
-        heard = listener_->push(block);
+        settings = settings_;
+        changed = std::exchange(changed_, false);
     }
+    if (changed || !listener_)
+        listener_ = std::make_unique<BeaconListener>(settings);
+    const std::vector<SlotHearing> heard = listener_->push(block);
     if (heard.empty())
         return;
     QPointer<LiveListener> to(this);

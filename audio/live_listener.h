@@ -40,8 +40,9 @@ private:
 
     PulseCapture *capture_;
     bool listening_ = false;
-    mutable std::mutex mutex_; // guards what follows, shared with the capture's thread
+    mutable std::mutex mutex_; // guards the two that follow, shared with the capture's thread
     BeaconListener::Settings settings_;
     bool changed_ = true;
+    // Used on the capture's thread only, and let go once the capture has stopped.
     std::unique_ptr<BeaconListener> listener_;
 };

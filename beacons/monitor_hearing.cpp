@@ -130,14 +130,9 @@ MonitorHearing::MonitorHearing(BeaconMonitor *monitor, MonitorRig *rig)
         if (slot.band == band_ && listener_->isListening())
             showHearing(slot);
     });
-    connect(listener_, &LiveListener::sourceFound, this, [this](const QString &name) {
-        sourceUp_ = true;
-        showLine(QStringLiteral("listening to %1").arg(name));
-    });
-    connect(listener_, &LiveListener::sourceLost, this, [this](const QString &message) {
-        sourceUp_ = false;
-        showLine(message);
-    });
+    connect(listener_, &LiveListener::sourceFound, this,
+        [this](const QString &name) { showLine(QStringLiteral("listening to %1").arg(name)); });
+    connect(listener_, &LiveListener::sourceLost, this, [this](const QString &message) { showLine(message); });
     stripTimer_->setObjectName(QStringLiteral("stripTimer"));
     connect(stripTimer_, &WallClockTimer::timeout, this, &MonitorHearing::showStrip);
     stripTimer_->start();
@@ -176,7 +171,6 @@ void MonitorHearing::listenToggled(bool on)
     if (!on) {
         listener_->stop();
         rig_->setPassband(0);
-        sourceUp_ = false;
         hearingLabel->hide();
         hearingLabel->clear();
         clearMarks();
@@ -187,9 +181,9 @@ void MonitorHearing::listenToggled(bool on)
     if (!history_) {
         history_ = new HearingHistory(historyPath(), wallClock().now().toMSecsSinceEpoch(), this);
         connect(history_, &HearingHistory::failed, this, [this](const QString &message) { showLine(message); });
-        connect(history_, &HearingHistory::recorded, this, [this] {
+        connect(history_, &HearingHistory::recorded, this, [this](const HeardSlot &slot) {
             if (propagationWindow_)
-                propagationWindow_->refresh();
+                propagationWindow_->add(slot);
         });
     }
     startListening();

@@ -78,6 +78,5 @@ private:
     WallClockTimer *stripTimer_;
     AudioSettings settings_;
     int band_ = -1;
-    bool sourceUp_ = false;
     qint64 lastToldSlotUs_ = -1;
 };

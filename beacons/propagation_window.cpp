@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "beacon_table.h"
+#include "hearing_text.h"
 #include "wall_clock.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -233,26 +235,59 @@ void PropagationWindow::refresh()
     } else {
         statusLabel->setText(QStringLiteral("%1 slots kept in %2").arg(slots_.size()).arg(historyPath_));
     }
-    // The last slot heard of each beacon on each band, and its weakest dash.
-    for (int beacon = 0; beacon < BeaconCount; ++beacon)
-        for (int band = 0; band < BandCount; ++band)
-            lastHeardTable->setItem(beacon, band, new QTableWidgetItem(QString()));
-    for (const HeardSlot &slot : slots_) {
-        const int beacon = beaconIndexOf(slot.call);
-        const int weakest = slot.weakestHeard();
-        if (beacon < 0 || weakest < 0)
-            continue;
-        const QString when = utcTime(slot.slotStartMs,
-            nowMs_ - slot.slotStartMs < DayMs ? QStringLiteral("HH:mm") : QStringLiteral("MM-dd HH:mm"));
-        static const char *const Watts[] = {"100 W", "10 W", "1 W", "0.1 W"};
-        auto *item = lastHeardTable->item(beacon, slot.band);
-        item->setText(QStringLiteral("%1, %2").arg(when, QLatin1String(Watts[weakest])));
-        item->setToolTip(QStringLiteral("%1 on %2 MHz last heard %3 UTC, down to %4")
-                             .arg(slot.call, bands().at(slot.band).frequency,
-                                 utcTime(slot.slotStartMs, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                 QLatin1String(Watts[weakest])));
-    }
+    lastHeard_.fill({});
+    for (const HeardSlot &slot : slots_)
+        note(slot);
+    showLastHeard();
     showPicture();
+}
+
+void PropagationWindow::add(const HeardSlot &slot)
+{
+    nowMs_ = wallClock().now().toMSecsSinceEpoch();
+    const qint64 oldestMs = nowMs_ - qint64 {HistoryDays} * DayMs;
+    slots_.erase(slots_.begin(), std::find_if(slots_.begin(), slots_.end(), [oldestMs](const HeardSlot &kept) {
+        return kept.slotStartMs >= oldestMs;
+    }));
+    slots_.push_back(slot);
+    statusLabel->setText(QStringLiteral("%1 slots kept in %2").arg(slots_.size()).arg(historyPath_));
+    note(slot);
+    showLastHeard();
+    showPicture();
+}
+
+void PropagationWindow::note(const HeardSlot &slot)
+{
+    const int beacon = beaconIndexOf(slot.call);
+    const int weakest = slot.weakestHeard();
+    if (beacon >= 0 && weakest >= 0 && slot.band >= 0 && slot.band < BandCount)
+        lastHeard_[static_cast<std::size_t>(beacon * BandCount + slot.band)] = {slot.slotStartMs, weakest};
+}
+
+void PropagationWindow::showLastHeard()
+{
+    for (int beacon = 0; beacon < BeaconCount; ++beacon) {
+        for (int band = 0; band < BandCount; ++band) {
+            const LastHeard &last = lastHeard_[static_cast<std::size_t>(beacon * BandCount + band)];
+            QTableWidgetItem *item = lastHeardTable->item(beacon, band);
+            if (!item) {
+                item = new QTableWidgetItem;
+                lastHeardTable->setItem(beacon, band, item);
+            }
+            if (last.weakest < 0) {
+                item->setText(QString());
+                item->setToolTip(QString());
+                continue;
+            }
+            const QString when = utcTime(last.slotStartMs,
+                nowMs_ - last.slotStartMs < DayMs ? QStringLiteral("HH:mm") : QStringLiteral("MM-dd HH:mm"));
+            const QString watts = wattsText(last.weakest) + QStringLiteral(" W");
+            item->setText(QStringLiteral("%1, %2").arg(when, watts));
+            item->setToolTip(QStringLiteral("%1 on %2 MHz last heard %3 UTC, down to %4")
+                                 .arg(beacons().at(beacon).callSign, bands().at(band).frequency,
+                                     utcTime(last.slotStartMs, QStringLiteral("yyyy-MM-dd HH:mm:ss")), watts));
+        }
+    }
 }
 
 void PropagationWindow::showPicture()

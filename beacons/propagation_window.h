@@ -1,9 +1,11 @@
 #pragma once
 
+#include "beacon_table.h"
 #include "hearing_history.h"
 
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 class QComboBox;
@@ -25,6 +27,8 @@ public:
 
     // Reads the history again, as of now by the wall clock.
     void refresh();
+    // One slot more, just written to the history.
+    void add(const HeardSlot &slot);
     // Writes the whole history kept as CSV; false with the reason shown when it cannot.
     bool exportTo(const QString &file);
     [[nodiscard]] QString historyPath() const { return historyPath_; }
@@ -33,12 +37,21 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The last slot heard of one beacon on one band, and its weakest dash.
+    struct LastHeard
+    {
+        qint64 slotStartMs = 0;
+        int weakest = -1; // -1: not heard in the history kept
+    };
+    void note(const HeardSlot &slot);
+    void showLastHeard();
     void showPicture();
     void chooseExport();
 
     QString historyPath_;
-    std::vector<HeardSlot> slots_; // the last 30 days
+    std::vector<HeardSlot> slots_; // the last 30 days, oldest first
     qint64 nowMs_ = 0;
+    std::array<LastHeard, BeaconCount * BandCount> lastHeard_ {};
     QTableWidget *lastHeardTable = nullptr;
     QComboBox *pictureBandBox = nullptr;
     DayPicture *dayPicture = nullptr;

@@ -240,6 +240,11 @@ void MonitorHearingTest::propagationWindowShowsTheHistoryAndExportsIt()
     control<QComboBox>(window, "pictureBandBox")->setCurrentIndex(0);
     QCOMPARE(control<QWidget>(window, "dayPicture")->accessibleDescription(),
         QStringLiteral("14.100 MHz, last 24 hours: 1 slots listened to, none heard"));
+    // A slot just written shows at once, the file not read again.
+    window->add(kept(hourAgo + 20'000, 0, "VE8AT", {12.0, {}, {}, {}}));
+    QCOMPARE(table->item(canada, 0)->text(), QStringLiteral("16:03, 100 W"));
+    QCOMPARE(control<QWidget>(window, "dayPicture")->accessibleDescription(),
+        QStringLiteral("14.100 MHz, last 24 hours: 1 of 2 slots heard, from VE8AT"));
 
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("hearing.csv"));
