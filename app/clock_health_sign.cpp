@@ -54,8 +54,8 @@ void ClockHealthSign::refresh()
     const QDateTime now = wallClock().now();
     const ClockHealth::Sign sign = health_->sign(now);
     setVisible(sign != ClockHealth::Sign::None);
-    if (colourOf(sign) != colour_) {
-        colour_ = colourOf(sign);
+    if (const QColor colour = colourOf(sign); colour != colour_) {
+        colour_ = colour;
         update();
     }
     if (sign == ClockHealth::Sign::None) {

@@ -194,17 +194,13 @@ void MainWindow::checkClock()
 {
     // A check takes several seconds of queries: the operator hears that it has started.
     accessibility::announce(this, QStringLiteral("checking the clock…"));
-    if (syncPanelBuilt())
-        syncSession().setServer(Combo1->currentText());
     syncSession().check();
 }
 
 void MainWindow::synchronise(SyncTrigger trigger)
 {
-    SyncSession &session = syncSession();
-    if (syncPanelBuilt())
-        session.setServer(Combo1->currentText());
-    session.start(trigger);
+    // The session already holds the server: the panel's box hands it every change.
+    syncSession().start(trigger);
 }
 
 void MainWindow::preciseCheckBoxClicked()

@@ -35,8 +35,8 @@ public:
     // The daily automatic sync.
     [[nodiscard]] AutoSync &autoSync() { return *autoSync_; }
 
-    // The sync panel is built when it first opens, or when a sync or check first needs the server
-    // it shows; until then the window carries only what is on screen. Builds it, hidden, if it is
+    // The sync panel is built when it first opens; until then the window carries only what is on
+    // screen, and a sync or check uses the server the panel would show. Builds it, hidden, if it is
     // not built yet.
     Q_INVOKABLE void buildDeferredControls();
 

@@ -270,9 +270,9 @@ std::shared_ptr<const QTextLayout> ClockBox::pieceFor(const QString &piece)
 
 QRect ClockBox::place(const QString &before)
 {
-    const std::vector<Piece> previous = std::move(placed_);
+    const std::size_t previousCount = placed_.size();
     const int previousOrigin = originX_;
-    placed_.clear();
+    placed_.clear(); // keeps its room for the next tick
     textWidth_ = 0;
     const auto add = [this](QStringView text, int start) {
         Piece piece;
@@ -299,7 +299,7 @@ QRect ClockBox::place(const QString &before)
     const int widthUsed = qRound(textWidth_) + 1;
     originX_ = HorizontalMargin - (widthUsed <= lineWidth ? (widthUsed - lineWidth) / 2 : 0);
 
-    if (!inPieces || originX_ != previousOrigin || previous.size() != placed_.size())
+    if (!inPieces || originX_ != previousOrigin || previousCount != placed_.size())
         return rect();
     // The same width: only what follows the first changed character moves.
     qsizetype same = 0;
@@ -390,8 +390,7 @@ void ClockBox::focusInEvent(QFocusEvent *event)
     if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
         && !hasSelectedText())
         selectAll();
-    update();
-    QWidget::focusInEvent(event);
+    QWidget::focusInEvent(event); // repaints
 }
 
 void ClockBox::focusOutEvent(QFocusEvent *event)
@@ -402,7 +401,6 @@ void ClockBox::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
     if (text_ != live_ && !live_.isEmpty())
         setText(live_);
-    update();
 }
 
 void ClockBox::keyPressEvent(QKeyEvent *event)
