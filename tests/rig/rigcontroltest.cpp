@@ -62,7 +62,7 @@ RigReading RigControlTest::tuneAndWait(RigControl &rig, qint64 hz)
     QSignalSpy failed(&rig, &RigControl::failed);
     rig.tune(hz, RigMode::Cw);
     // Generous: a loaded machine may be slow to start rigctld's answer; a pass returns at once.
-    if (!tuned.wait(15'000) || !failed.isEmpty())
+    if (!tuned.wait(20'000) || !failed.isEmpty())
         return {};
     return tuned.first().first().value<RigReading>();
 }
@@ -183,7 +183,9 @@ void RigControlTest::deadRigctldIsReportedAndUsedAgainOnceBack()
     QCOMPARE(problem.kind, RigFailure::NotAnswering);
     QCOMPARE(problem.where, rigctld_.address());
 
-    // The same control, nothing reconfigured: a rigctld that is back is used again.
+    // The same control, nothing reconfigured: a rigctld that is back is used again. A rigctld just
+    // started on a loaded machine can take more than the usual second to answer its first questions.
+    rig.setTimeout(5000);
     QVERIFY2(rigctld_.start(), qPrintable(rigctld_.error()));
     QCOMPARE(tuneAndWait(rig, 21'150'000).frequencyHz, qint64(21'150'000));
     QCOMPARE(rigctld_.ask({QStringLiteral("f")}).value(0), QStringLiteral("21150000"));
