@@ -155,12 +155,15 @@ bool runToEnd(const QString &path, const QStringList &arguments, const QProcessE
 void measureStartUp(
     const QProcessEnvironment &environment, const QString &suffix, int rounds, Figures &figures)
 {
-    // The program, the bare window, and the bare window with one line of text.
-    std::vector<double> ms[3], kib[3], privateKib[3];
-    const QString probes[3] = {program("startup_probe"), program("bare_probe"), program("bare_probe")};
-    const QStringList arguments[3] = {{}, {}, {QStringLiteral("--text")}};
+    // The program, the bare window, the bare window with one line of text, and the bare window with
+    // the main window's controls as Qt's own widgets.
+    constexpr int Probes = 4;
+    std::vector<double> ms[Probes], kib[Probes], privateKib[Probes];
+    const QString probes[Probes]
+        = {program("startup_probe"), program("bare_probe"), program("bare_probe"), program("bare_probe")};
+    const QStringList arguments[Probes] = {{}, {}, {QStringLiteral("--text")}, {QStringLiteral("--controls")}};
     for (int round = 0; round < rounds + 1; ++round) { // the first round warms the file cache
-        for (int which = 0; which < 3; ++which) {
+        for (int which = 0; which < Probes; ++which) {
             QProcess probe;
             probe.setProcessEnvironment(environment);
             const qint64 start = bench::monotonicNs();
@@ -184,6 +187,8 @@ void measureStartUp(
     figures[QStringLiteral("startup_bare_kib") + suffix] = bench::median(kib[1]);
     figures[QStringLiteral("startup_text_ms") + suffix] = bench::median(ms[2]);
     figures[QStringLiteral("startup_text_kib") + suffix] = bench::median(kib[2]);
+    figures[QStringLiteral("startup_controls_ms") + suffix] = bench::median(ms[3]);
+    figures[QStringLiteral("startup_controls_kib") + suffix] = bench::median(kib[3]);
     figures[QStringLiteral("startup_private_kib") + suffix] = bench::median(privateKib[0]);
     figures[QStringLiteral("startup_bare_private_kib") + suffix] = bench::median(privateKib[1]);
 }
@@ -607,6 +612,21 @@ int main(int argc, char *argv[])
         table.row(QStringLiteral("  the same peak memory"),
             mib(find(figures, key("startup_kib").constData())), QStringLiteral("MiB"),
             mib(find(figures, key("startup_text_kib").constData())), withText, QString());
+        // The least the design itself costs: its controls as Qt's own widgets, with none of the
+        // program's code; first beside the bare window (the floor under the goals above), then
+        // under the program.
+        const QString controls = QStringLiteral("its controls, plain Qt");
+        table.row(QStringLiteral("  its controls alone, plain Qt: start-up"),
+            find(figures, key("startup_controls_ms").constData()), QStringLiteral("ms"),
+            find(figures, key("startup_bare_ms").constData()), bare, QString());
+        table.row(QStringLiteral("  its controls alone, plain Qt: peak memory"),
+            mib(find(figures, key("startup_controls_kib").constData())), QStringLiteral("MiB"),
+            mib(find(figures, key("startup_bare_kib").constData())), bare, QString());
+        table.row(QStringLiteral("  the program's start-up beside them"), find(figures, key("startup_ms").constData()),
+            QStringLiteral("ms"), find(figures, key("startup_controls_ms").constData()), controls, QString());
+        table.row(QStringLiteral("  the program's peak memory beside them"),
+            mib(find(figures, key("startup_kib").constData())), QStringLiteral("MiB"),
+            mib(find(figures, key("startup_controls_kib").constData())), controls, QString());
     }
     // What a window puts off until it is first wanted, paid when it opens; beside a whole bare window
     // brought up from nothing.

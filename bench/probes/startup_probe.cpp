@@ -3,16 +3,25 @@
 //   PAINTED <CLOCK_MONOTONIC ns> <peak resident KiB> <private (anonymous) resident KiB>
 // and ends at once. The benchmark driver notes the time it started the process.
 //
-// bare_probe --text shows one line of text in the bare window; bare_probe --clock runs the least a
-// Qt clock can do (the reference for the main window's idle cost).
+// bare_probe --text shows one line of text in the bare window; bare_probe --controls shows the main
+// window's controls as Qt's own widgets (same places, fonts and pictures, none of the program's code),
+// the least any window of that design costs; bare_probe --clock runs the least a Qt clock can do (the
+// reference for the main window's idle cost).
 // bare_probe --timer-floor <seconds> also serves as the reference for the clock's timing: a bare
 // precise Qt timer aimed at each wall-clock second, reporting how late it fires.
 #include "bench_support.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -91,6 +100,90 @@ int timerFloor(int seconds)
     return 0;
 }
 
+// The main window's controls as plain Qt widgets, placed in pixels (twips / 15) as the program places
+// them: the frames, the tile and the clock picture, nine lines of text, seven buttons, the check box,
+// the call-sign box and the two time boxes, in the bundled Tahoma and its stand-ins.
+void addDesignedControls(QWidget *window)
+{
+    for (const char *folder : {"/usr/share/wine/fonts", "/usr/lib/wine/fonts"}) {
+        const QString tahoma = QLatin1String(folder) + QLatin1String("/tahoma.ttf");
+        if (QFileInfo::exists(tahoma))
+            QFontDatabase::addApplicationFont(tahoma);
+    }
+    QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed")});
+    QFont::insertSubstitutions(QStringLiteral("Small Fonts"), {QStringLiteral("Tahoma")});
+    const auto font = [](const char *family, qreal size, bool bold = false, bool underline = false) {
+        QFont font {QLatin1String(family)};
+        font.setPointSizeF(size);
+        font.setBold(bold);
+        font.setUnderline(underline);
+        return font;
+    };
+    const QString pictures = QStringLiteral(SPARVANE_PICTURES);
+    auto *tile = new QLabel(window);
+    tile->setPixmap(QPixmap(pictures + QLatin1String("/tile.png")));
+    tile->setScaledContents(true);
+    tile->setGeometry(0, 1, 205, 189);
+    for (const QRect box : {QRect(3, 3, 196, 86), QRect(169, 40, 25, 26), QRect(3, 92, 196, 51),
+             QRect(7, 117, 70, 22), QRect(82, 117, 52, 22), QRect(137, 117, 58, 22), QRect(3, 145, 196, 25)}) {
+        auto *frame = new QFrame(window);
+        frame->setFrameStyle(QFrame::Box);
+        frame->setGeometry(box);
+    }
+    struct Text
+    {
+        const char *text;
+        QRect place;
+        QFont font;
+    };
+    for (const Text &text : {Text {"Local Time:", {9, 6, 81, 17}, font("Tahoma", 8.25, true)},
+             Text {"HamCall DX Spots", {79, 5, 91, 13}, font("Tahoma", 8.25, false, true)},
+             Text {"Tropospheric Ducting Forecast", {14, 38, 160, 14}, font("Tahoma", 8.25, false, true)},
+             Text {"Auto Time Sync", {88, 53, 81, 13}, font("Tahoma", 8.25)},
+             Text {"UTC Time:", {11, 54, 75, 17}, font("Tahoma", 8.25, true)},
+             Text {"Call Sign Search:", {9, 97, 124, 15}, font("Tahoma", 8.25, true)},
+             Text {"QRZ", {82, 121, 53, 18}, font("Tahoma", 8.25, true)},
+             Text {"www.qth.com", {3, 172, 109, 13}, font("Tahoma", 8.25, false, true)}}) {
+        auto *label = new QLabel(QLatin1String(text.text), window);
+        label->setGeometry(text.place);
+        label->setFont(text.font);
+    }
+    struct Button
+    {
+        const char *caption;
+        QRect place;
+    };
+    for (const Button &button : {Button {"?", {178, 5, 18, 14}}, Button {"Log Book", {10, 120, 65, 17}},
+             Button {"Search", {140, 120, 53, 17}}, Button {"NCDXF Beacon Monitor", {6, 148, 191, 20}},
+             Button {"Locatron", {116, 172, 52, 16}}, Button {"T", {171, 172, 12, 16}},
+             Button {"G", {185, 172, 12, 16}}}) {
+        auto *push = new QPushButton(QLatin1String(button.caption), window);
+        push->setGeometry(button.place);
+        push->setFont(font("Tahoma", 8.25, true));
+    }
+    auto *check = new QCheckBox(window);
+    check->setGeometry(72, 53, 13, 12);
+    check->setFont(font("Small Fonts", 6.75));
+    auto *call = new QLineEdit(QStringLiteral("N0CALL"), window);
+    call->setGeometry(104, 95, 90, 18);
+    call->setFont(font("Tahoma", 9, true));
+    call->setAlignment(Qt::AlignCenter);
+    auto *clock = new QLabel(window);
+    clock->setPixmap(QPixmap(pictures + QLatin1String("/clock.png")));
+    clock->setScaledContents(true);
+    clock->setGeometry(170, 42, 24, 23);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[top, time] : {std::pair {19, now}, std::pair {67, now.toUTC()}}) {
+        auto *frame = new QFrame(window);
+        frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        frame->setGeometry(7, top, 189, 18);
+        auto *box = new QLabel(time.toString(QStringLiteral("M/d/yyyy h:mm:ss AP")), frame);
+        box->setGeometry(frame->contentsRect());
+        box->setFont(font("Verdana", 9, true));
+    }
+}
+
 // The least a Qt clock can do: one label showing the date and time, set every second.
 int bareClock()
 {
@@ -135,6 +228,8 @@ int main(int argc, char *argv[])
     // --text: one line of text as well, which brings up the font system as any window with text must.
     if (argc > 1 && qstrcmp(argv[1], "--text") == 0)
         (new QLabel(QStringLiteral("12/12/2026 10:38:11 PM"), window))->move(10, 10);
+    if (argc > 1 && qstrcmp(argv[1], "--controls") == 0)
+        addDesignedControls(window);
     window->show();
     if (qEnvironmentVariableIsSet("STARTUP_STAGES"))
         std::fprintf(stderr, "main entered %lld, QApplication made %lld, window shown %lld\n",
