@@ -10,6 +10,9 @@
 // bare_probe --timer-floor <seconds> also serves as the reference for the clock's timing: a bare
 // precise Qt timer aimed at each wall-clock second, reporting how late it fires.
 #include "bench_support.h"
+#ifndef SPARVANE_PROGRAM
+#include "font_folders.h"
+#endif
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,18 +104,19 @@ int timerFloor(int seconds)
 }
 
 // The main window's controls as plain Qt widgets, placed in pixels (twips / 15) as the program places
-// them: the frames, the tile and the clock picture, nine lines of text, seven buttons, the check box,
+// them: the frames, the tile and the clock picture, eight lines of text, seven buttons, the check box,
 // the call-sign box and the two time boxes, in the bundled Tahoma and its stand-ins.
 void addDesignedControls(QWidget *window)
 {
-    for (const char *folder : {"/usr/share/wine/fonts", "/usr/lib/wine/fonts"}) {
-        const QString tahoma = QLatin1String(folder) + QLatin1String("/tahoma.ttf");
+    for (const QString &folder : bundledFontFolders()) {
+        const QString tahoma = folder + QLatin1String("/tahoma.ttf");
         if (QFileInfo::exists(tahoma))
             QFontDatabase::addApplicationFont(tahoma);
     }
     QFont::insertSubstitutions(QStringLiteral("Verdana"), {QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed")});
-    QFont::insertSubstitutions(QStringLiteral("Small Fonts"), {QStringLiteral("Tahoma")});
+    QFont::insertSubstitutions(
+        QStringLiteral("Small Fonts"), {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
     const auto font = [](const char *family, qreal size, bool bold = false, bool underline = false) {
         QFont font {QLatin1String(family)};
         font.setPointSizeF(size);
@@ -174,10 +178,11 @@ void addDesignedControls(QWidget *window)
     clock->setScaledContents(true);
     clock->setGeometry(170, 42, 24, 23);
     const QDateTime now = QDateTime::currentDateTime();
-    for (const auto &[top, time] : {std::pair {19, now}, std::pair {67, now.toUTC()}}) {
+    for (const auto &[place, time] :
+        {std::pair {QRect(7, 19, 189, 18), now}, std::pair {QRect(6, 67, 189, 17), now.toUTC()}}) {
         auto *frame = new QFrame(window);
         frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-        frame->setGeometry(7, top, 189, 18);
+        frame->setGeometry(place);
         auto *box = new QLabel(time.toString(QStringLiteral("M/d/yyyy h:mm:ss AP")), frame);
         box->setGeometry(frame->contentsRect());
         box->setFont(font("Verdana", 9, true));
