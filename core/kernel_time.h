@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <optional>
 
@@ -31,3 +33,11 @@ inline constexpr std::int64_t KernelMaxErrorLimitUs = 16'000'000;
 }
 
 [[nodiscard]] KernelTimeStatus readKernelTimeStatus();
+
+// The machine's own clocks, which every process of one boot shares, for records that outlive a run
+// (the last query to a server, the clock's record): the clock that never jumps and stops while the
+// machine sleeps, the one that never jumps and counts the sleep too, and a name for this boot, since
+// both start again from zero at the next.
+[[nodiscard]] std::int64_t machineMonotonicNs();
+[[nodiscard]] std::int64_t machineBootTimeNs();
+[[nodiscard]] QByteArray machineBootId();
