@@ -69,8 +69,10 @@ void TimeServerConnection::connectToHost(const QString &host, quint16 port)
     connect(socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
         if (s == QAbstractSocket::HostLookupState)
             state_ = State::ResolvingHost;
-        else if (s == QAbstractSocket::ConnectingState)
+        else if (s == QAbstractSocket::ConnectingState) {
             state_ = State::Connecting;
+            emit connecting();
+        }
     });
     connect(socket, &QTcpSocket::connected, this, &TimeServerConnection::onConnected);
     connect(socket, &QTcpSocket::readyRead, this, &TimeServerConnection::onReadyRead);

@@ -64,6 +64,8 @@ public:
     [[nodiscard]] int timeLimit() const { return timeLimitMs_; }
 
 signals:
+    // The name is known and the connection is being asked for: from here on, the server may answer.
+    void connecting();
     void connected();
     // Bytes are waiting; bytesWaiting counts all of them.
     void dataArrived(int bytesWaiting);
