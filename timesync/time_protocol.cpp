@@ -43,6 +43,12 @@ std::optional<std::int64_t> secondsSince1900(const QByteArray &reply)
     return value;
 }
 
+bool isNoTime(const QByteArray &reply)
+{
+    return reply.size() == ReplyLength
+        && (reply == QByteArray(ReplyLength, '\0') || reply == QByteArray(ReplyLength, '\xFF'));
+}
+
 SystemTime systemTimeFromSeconds(std::int64_t secondsSince1900)
 {
     const std::int64_t days = secondsSince1900 / SecondsPerDay;

@@ -22,6 +22,10 @@ inline constexpr std::int64_t SecondsPerEra = std::int64_t {1} << 32;
 // placed in the next era; nothing for any other length.
 [[nodiscard]] std::optional<std::int64_t> secondsSince1900(const QByteArray &reply);
 
+// A reply of all zero or all one bits: what a server sends when it has no time to give (an
+// unset clock, a placeholder). Read as a count, either would name a day in 2036.
+[[nodiscard]] bool isNoTime(const QByteArray &reply);
+
 // UTC calendar time for a count of seconds since 1900 (Gregorian calendar, no leap seconds);
 // day of week and milliseconds stay 0.
 [[nodiscard]] SystemTime systemTimeFromSeconds(std::int64_t secondsSince1900);
