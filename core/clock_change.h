@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <functional>
 
+struct ClockChangeResult;
+using ClockChangeDone = std::function<void(const ClockChangeResult &)>;
+
 // How the PC clock is to change. A Time-protocol reply names a UTC time to set; an NTP exchange
 // measures an offset, which is added to the clock's own reading at the moment the clock is set, so
 // the time spent between measuring and setting (an authorisation prompt, say) costs no accuracy.
@@ -19,11 +22,14 @@ struct ClockChange
     std::int64_t offsetNsecs = 0; // StepBy: positive moves the clock forward
     // Nobody is there to answer an authorisation prompt (the automatic sync): none may be opened.
     bool unattended = false;
+    // Heard once, on the UI thread, when a change that the setter already reported as late (it may
+    // yet be applied) is answered after all: set, or refused. Empty when nobody listens.
+    ClockChangeDone lateAnswer;
 
-    [[nodiscard]] static ClockChange setTo(const SystemTime &utc) { return {Kind::SetTo, utc, 0, false}; }
+    [[nodiscard]] static ClockChange setTo(const SystemTime &utc) { return {Kind::SetTo, utc, 0, false, {}}; }
     [[nodiscard]] static ClockChange stepBy(std::int64_t offsetNsecs)
     {
-        return {Kind::StepBy, {}, offsetNsecs, false};
+        return {Kind::StepBy, {}, offsetNsecs, false, {}};
     }
 };
 
@@ -38,4 +44,3 @@ struct ClockChangeResult
     [[nodiscard]] static ClockChangeResult refused(const QString &why) { return {false, why}; }
 };
 
-using ClockChangeDone = std::function<void(const ClockChangeResult &)>;

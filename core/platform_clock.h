@@ -82,6 +82,7 @@ private:
     {
         int request = 0;
         ClockChangeDone done; // answers nobody once the receiver is gone; empty once answered
+        ClockChangeDone lateAnswer; // the answer that comes after `done` was told it is late
         std::int64_t offsetNsecs = 0; // what the change would move the clock by, when asked
         bool busOpened = false;
         std::shared_ptr<std::atomic<int>> state;

@@ -303,7 +303,9 @@ void TimedatedClock::change(const ClockChange &change, QObject *receiver, ClockC
     // measured.
     const int request = ++requests_;
     auto state = std::make_shared<std::atomic<int>>(Asking);
-    pending_ = Pending {request, answer, offsetNow(change), false, state, change.unattended};
+    pending_ = Pending {request, answer,
+        change.lateAnswer ? ignoringGoneReceiver(receiver, change.lateAnswer) : ClockChangeDone(),
+        offsetNow(change), false, state, change.unattended};
     limit_->start(busTimeoutMs_);
     const int propertyTimeoutMs = std::min(PropertyTimeoutMs, answerTimeoutMs_);
     QMetaObject::invokeMethod(
@@ -405,8 +407,9 @@ void TimedatedClock::timedOut()
 void TimedatedClock::finish(const ClockChangeResult &result)
 {
     limit_->stop();
-    // Cleared before the answer goes out, so the receiver may ask again from inside `done`.
-    const ClockChangeDone done = std::move(pending_->done);
+    // Cleared before the answer goes out, so the receiver may ask again from inside `done`. An
+    // answer that comes after the caller heard it was late goes to whoever listens for one.
+    const ClockChangeDone done = pending_->done ? std::move(pending_->done) : std::move(pending_->lateAnswer);
     pending_.reset();
     if (done)
         done(result);

@@ -411,6 +411,40 @@ private slots:
         QCOMPARE(timedated_->setTimeCalls.size(), 2);
     }
 
+    // timedated applied a step after the setter had told the program it was late: the program
+    // logged a failure and never heard that its clock had moved. Whoever listens hears it now.
+    void aLateAnswerReachesWhoeverListensForIt_data()
+    {
+        QTest::addColumn<bool>("listens");
+        QTest::newRow("listening") << true;
+        QTest::newRow("not listening") << false;
+    }
+    void aLateAnswerReachesWhoeverListensForIt()
+    {
+        QFETCH(bool, listens);
+        QVERIFY(registerTimedated());
+        timedated_->answerAfterMs = 800;
+        clock_->setAnswerTimeout(200);
+        Answers answers;
+        Answers late;
+        ClockChange change = ClockChange::stepBy(2'000'000'000);
+        if (listens)
+            change.lateAnswer = [&late](const ClockChangeResult &result) {
+                ++late.count;
+                late.last = result;
+            };
+        ask(change, answers);
+        QTRY_COMPARE(answers.count, 1);
+        QVERIFY(answers.last.reason.contains(QLatin1String("may yet be applied")));
+        QCOMPARE(late.count, 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!clock_->waiting(), 5000);
+        QCOMPARE(timedated_->setTimeCalls.size(), 1);
+        QCOMPARE(answers.count, 1);
+        QCOMPARE(late.count, listens ? 1 : 0);
+        QVERIFY(!listens || late.last.set);
+    }
+
     // A bus that takes the connection and never answers used to hold the UI thread for minutes.
     void keepsTickingWhenTheBusNeverAnswers()
     {
