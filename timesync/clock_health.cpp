@@ -1,10 +1,13 @@
 #include "clock_health.h"
 
 #include "clock_verdict.h"
+#include "kernel_time.h"
 #include "user_settings.h"
+#include "wall_clock.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -12,101 +15,211 @@ namespace {
 const QString OffsetKey = QStringLiteral("clock/lastOffsetMs");
 const QString BoundKey = QStringLiteral("clock/lastErrorBoundMs");
 const QString MeasuredKey = QStringLiteral("clock/lastMeasuredAt");
+const QString DistanceKey = QStringLiteral("clock/lastDistanceNs");
+const QString BootKey = QStringLiteral("clock/lastBootId");
+const QString ChangedSinceKey = QStringLiteral("clock/changedSinceMeasured");
 const QString BaseOffsetKey = QStringLiteral("clock/driftBaseOffsetMs");
+const QString BaseBoundKey = QStringLiteral("clock/driftBaseErrorBoundMs");
 const QString BaseAtKey = QStringLiteral("clock/driftBaseAt");
+const QString BaseDistanceKey = QStringLiteral("clock/driftBaseDistanceNs");
+const QString BaseBootKey = QStringLiteral("clock/driftBaseBootId");
 const QString DriftKey = QStringLiteral("clock/driftMsPerHour");
+const QString DriftErrorKey = QStringLiteral("clock/driftErrorMsPerHour");
 const QString CheckMinutesKey = QStringLiteral("clock/checkMinutes");
 
+// One decimal, signed; a zero is neither ahead nor behind, and reads +0.0.
 QString signedMs(double ms)
 {
-    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(std::fabs(ms), 'f', 1);
+    const QString digits = QString::number(std::fabs(ms), 'f', 1);
+    if (digits == QLatin1String("0.0"))
+        return QStringLiteral("+0.0");
+    return (ms < 0 ? QStringLiteral("-") : QStringLiteral("+")) + digits;
+}
+
+QString msText(double ms)
+{
+    return QString::number(ms, 'f', 1);
 }
 
 } // namespace
+
+ClockHealth::Anchor ClockHealth::Anchor::now()
+{
+    return {wallClock().distanceFromMonotonicNs(), machineBootId()};
+}
+
+bool ClockHealth::Anchor::holds() const
+{
+    const Anchor current = now();
+    const std::int64_t moved = current.distanceNs - distanceNs;
+    return bootId == current.bootId && moved <= StepAfterNs && moved >= -StepAfterNs;
+}
 
 ClockHealth::ClockHealth(QObject *parent)
     : QObject(parent)
     , periodic_(new QTimer(this))
 {
     connect(periodic_, &QTimer::timeout, this, &ClockHealth::checkDue);
+    load();
+}
+
+void ClockHealth::load()
+{
+    const QSettings s = userSettings();
+    const auto measurement = [&s](const QString &offset, const QString &bound, const QString &at,
+                                 const QString &distance, const QString &boot) -> std::optional<Measurement> {
+        const QVariant value = s.value(offset);
+        const QDateTime when = s.value(at).toDateTime();
+        if (!value.isValid() || !when.isValid())
+            return std::nullopt;
+        Measurement m {value.toDouble(), std::max(0.0, s.value(bound, 0.0).toDouble()), when.toUTC(), {}};
+        bool known = false;
+        const qint64 ns = s.value(distance).toLongLong(&known);
+        if (known && s.contains(boot))
+            m.anchor = Anchor {ns, s.value(boot).toByteArray()};
+        return m;
+    };
+    record_.last = measurement(OffsetKey, BoundKey, MeasuredKey, DistanceKey, BootKey);
+    record_.changedSince = s.value(ChangedSinceKey, false).toBool();
+    record_.driftBase = measurement(BaseOffsetKey, BaseBoundKey, BaseAtKey, BaseDistanceKey, BaseBootKey);
+    const QVariant drift = s.value(DriftKey);
+    if (drift.isValid())
+        record_.driftMsPerHour = drift.toDouble();
+    record_.driftErrorMsPerHour = std::max(0.0, s.value(DriftErrorKey, 0.0).toDouble());
+}
+
+void ClockHealth::save() const
+{
+    QSettings s = userSettings();
+    const auto store = [&s](const std::optional<Measurement> &m, const QString &offset, const QString &bound,
+                           const QString &at, const QString &distance, const QString &boot) {
+        if (!m) {
+            for (const QString &key : {offset, bound, at, distance, boot})
+                s.remove(key);
+            return;
+        }
+        s.setValue(offset, m->offsetMs);
+        s.setValue(bound, m->errorBoundMs);
+        s.setValue(at, m->at);
+        if (m->anchor) {
+            s.setValue(distance, qlonglong(m->anchor->distanceNs));
+            s.setValue(boot, m->anchor->bootId);
+        }
+    };
+    store(record_.last, OffsetKey, BoundKey, MeasuredKey, DistanceKey, BootKey);
+    s.setValue(ChangedSinceKey, record_.changedSince);
+    store(record_.driftBase, BaseOffsetKey, BaseBoundKey, BaseAtKey, BaseDistanceKey, BaseBootKey);
+    if (record_.driftMsPerHour) {
+        s.setValue(DriftKey, *record_.driftMsPerHour);
+        s.setValue(DriftErrorKey, record_.driftErrorMsPerHour);
+    }
 }
 
 std::optional<double> ClockHealth::checked(std::int64_t offsetNs, const QDateTime &at, std::int64_t errorBoundNs)
 {
     std::optional<double> drift;
-    const double offsetMs = double(offsetNs) / 1e6;
-    const double boundMs = double(errorBoundNs) / 1e6;
-    QSettings s = userSettings();
-    s.setValue(OffsetKey, offsetMs);
-    s.setValue(BoundKey, boundMs);
-    s.setValue(MeasuredKey, at.toUTC());
-    const QDateTime baseAt = s.value(BaseAtKey).toDateTime();
-    if (boundMs > DriftBoundMs) {
+    const Measurement now {double(offsetNs) / 1e6, double(errorBoundNs) / 1e6, at.toUTC(), Anchor::now()};
+    record_.last = now;
+    record_.changedSince = false;
+    // A base from before a step nobody accounted for would turn the step into a drift.
+    const bool baseHolds = record_.driftBase && record_.driftBase->anchor && record_.driftBase->anchor->holds();
+    if (now.errorBoundMs > DriftBoundMs) {
         // Too coarse to say anything of the drift.
-    } else if (!baseAt.isValid()) {
-        s.setValue(BaseOffsetKey, offsetMs);
-        s.setValue(BaseAtKey, at.toUTC());
-    } else if (baseAt.secsTo(at) >= DriftAfterSecs) {
-        const double hours = double(baseAt.msecsTo(at)) / 3'600'000.0;
-        drift = (offsetMs - s.value(BaseOffsetKey).toDouble()) / hours;
-        s.setValue(DriftKey, *drift);
+    } else if (!baseHolds) {
+        record_.driftBase = now;
+    } else if (record_.driftBase->at.secsTo(now.at) >= DriftAfterSecs) {
+        const double hours = double(record_.driftBase->at.msecsTo(now.at)) / 3'600'000.0;
+        drift = (now.offsetMs - record_.driftBase->offsetMs) / hours;
+        record_.driftMsPerHour = drift;
+        record_.driftErrorMsPerHour = (now.errorBoundMs + record_.driftBase->errorBoundMs) / hours;
     }
+    save();
     emit changed();
     return drift;
 }
 
 void ClockHealth::stepped(const QDateTime &at, std::int64_t errorBoundNs, bool precise)
 {
-    QSettings s = userSettings();
-    s.setValue(OffsetKey, 0.0);
-    s.setValue(BoundKey, double(errorBoundNs) / 1e6);
-    s.setValue(MeasuredKey, at.toUTC());
+    // Read after the step: from here on the time of day stands where the step put it.
+    const Measurement set {0.0, double(errorBoundNs) / 1e6, at.toUTC(), Anchor::now()};
+    record_.last = set;
+    record_.changedSince = false;
     // A step starts the drift afresh; the last figure stays until a new one is measured. After a
     // coarse step the clock is not known to be at zero, so the next precise measurement starts it.
-    if (precise) {
-        s.setValue(BaseOffsetKey, 0.0);
-        s.setValue(BaseAtKey, at.toUTC());
-    } else {
-        s.remove(BaseOffsetKey);
-        s.remove(BaseAtKey);
-    }
+    if (precise)
+        record_.driftBase = set;
+    else
+        record_.driftBase.reset();
+    save();
     emit changed();
+}
+
+void ClockHealth::changedUnmeasured(const QDateTime &at)
+{
+    Q_UNUSED(at)
+    record_.changedSince = true;
+    record_.driftBase.reset();
+    save();
+    emit changed();
+}
+
+bool ClockHealth::steppedSinceLast() const
+{
+    if (!record_.last)
+        return false;
+    return record_.changedSince || (record_.last->anchor && !record_.last->anchor->holds());
+}
+
+qint64 ClockHealth::ageSecs(const QDateTime &now) const
+{
+    // A measurement from "later" than now means the clock was set back since: it is as fresh as can be.
+    return record_.last ? std::max<qint64>(0, record_.last->at.secsTo(now)) : 0;
+}
+
+std::optional<ClockHealth::Prediction> ClockHealth::predicted(const QDateTime &now) const
+{
+    if (!record_.last)
+        return std::nullopt;
+    const Measurement &last = *record_.last;
+    const double hours = std::max<qint64>(0, last.at.msecsTo(now)) / 3'600'000.0;
+    Prediction p {last.offsetMs, last.errorBoundMs + AgeingMsPerHour * hours};
+    if (record_.driftMsPerHour) {
+        p.offsetMs += *record_.driftMsPerHour * hours;
+        p.errorBoundMs += record_.driftErrorMsPerHour * hours;
+    }
+    return p;
 }
 
 double ClockHealth::lastErrorBoundMs() const
 {
-    return userSettings().value(BoundKey, 0.0).toDouble();
+    return record_.last ? record_.last->errorBoundMs : 0.0;
 }
 
 std::optional<double> ClockHealth::lastOffsetMs() const
 {
-    const QVariant value = userSettings().value(OffsetKey);
-    return value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
+    return record_.last ? std::optional<double>(record_.last->offsetMs) : std::nullopt;
 }
 
 std::optional<double> ClockHealth::driftMsPerHour() const
 {
-    const QVariant value = userSettings().value(DriftKey);
-    return value.isValid() ? std::optional<double>(value.toDouble()) : std::nullopt;
+    return record_.driftMsPerHour;
 }
 
 ClockHealth::Sign ClockHealth::sign(const QDateTime &now) const
 {
-    const std::optional<double> offset = lastOffsetMs();
-    if (!offset)
+    const std::optional<Prediction> p = predicted(now);
+    if (!p)
         return Sign::None;
-    const QDateTime at = userSettings().value(MeasuredKey).toDateTime();
-    // A measurement from "later" than now means the clock was set back since: it is as fresh as can be.
-    if (!at.isValid() || at.secsTo(now) > StaleAfterSecs)
+    if (ageSecs(now) > StaleAfterSecs || steppedSinceLast())
         return Sign::Unknown;
-    const double bound = lastErrorBoundMs();
-    const ClockVerdict good = clockVerdict(*offset, bound, GoodMs);
-    const ClockVerdict fair = clockVerdict(*offset, bound, FairMs);
+    const ClockVerdict good = clockVerdict(p->offsetMs, p->errorBoundMs, GoodMs);
+    const ClockVerdict fair = clockVerdict(p->offsetMs, p->errorBoundMs, FairMs);
     if (good == ClockVerdict::Within)
         return Sign::Good;
     if (fair == ClockVerdict::Outside)
         return Sign::Poor;
-    if (good == ClockVerdict::Outside && fair == ClockVerdict::Within)
+    // Certainly off by more than 100 ms is not good, however far beyond it the truth may lie.
+    if (good == ClockVerdict::Outside)
         return Sign::Fair;
     return Sign::Undetermined;
 }
@@ -115,23 +228,33 @@ QString ClockHealth::summary(const QDateTime &now, const std::optional<bool> &sy
     const std::optional<double> &kernelErrorMs) const
 {
     QStringList lines;
-    if (const std::optional<double> offset = lastOffsetMs()) {
-        const QDateTime at = userSettings().value(MeasuredKey).toDateTime().toUTC();
-        const double bound = lastErrorBoundMs();
+    if (const std::optional<Prediction> p = predicted(now)) {
+        const Measurement &last = *record_.last;
+        const Sign shown = sign(now);
         const QString within
-            = bound > 0 ? QStringLiteral(" \u00B1 %1").arg(QString::number(bound, 'f', 1)) : QString();
-        const QString when = at.secsTo(now) < 0 ? QStringLiteral("just now")
-            : at.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
-                + (sign(now) == Sign::Unknown ? QStringLiteral(", too long ago to go by") : QString());
-        lines << QStringLiteral("Last offset %1%2 ms (%3), measured %4")
-                     .arg(signedMs(*offset), within,
-                         *offset < 0 ? QStringLiteral("the clock was ahead")
-                                     : QStringLiteral("the clock was behind"),
-                         when);
-        if (sign(now) == Sign::Undetermined)
+            = last.errorBoundMs > 0 ? QStringLiteral(" \u00B1 %1").arg(msText(last.errorBoundMs)) : QString();
+        const QString offset = signedMs(last.offsetMs);
+        const QString direction = offset == QLatin1String("+0.0") ? QString()
+            : last.offsetMs < 0 ? QStringLiteral(" (the clock was ahead)")
+                                : QStringLiteral(" (the clock was behind)");
+        const QString when = last.at.secsTo(now) < 0 ? QStringLiteral("just now")
+            : last.at.toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"))
+                + (ageSecs(now) > StaleAfterSecs ? QStringLiteral(", too long ago to go by") : QString());
+        lines << QStringLiteral("Last offset %1%2 ms%3, measured %4").arg(offset, within, direction, when);
+        if (steppedSinceLast())
+            lines << QStringLiteral("The clock has been changed since; measure again before going by it");
+        else if (ageSecs(now) >= DriftAfterSecs && ageSecs(now) <= StaleAfterSecs)
+            lines << QStringLiteral("Predicted now %1 \u00B1 %2 ms, from the drift and the measurement's age")
+                         .arg(signedMs(p->offsetMs), msText(p->errorBoundMs));
+        const QString good = QString::number(GoodMs, 'f', 0);
+        if (shown == Sign::Undetermined)
             lines << QStringLiteral("Whether the clock is within %1 ms is undetermined: the measurement "
                                     "is good only to %2 ms")
-                         .arg(QString::number(GoodMs, 'f', 0), QString::number(bound, 'f', 1));
+                         .arg(good, msText(p->errorBoundMs));
+        else if (shown == Sign::Fair && clockVerdict(p->offsetMs, p->errorBoundMs, FairMs) != ClockVerdict::Within)
+            lines << QStringLiteral("The clock is off by more than %1 ms; whether by more than %2 ms is "
+                                    "undetermined: the measurement is good only to %3 ms")
+                         .arg(good, QString::number(FairMs, 'f', 0), msText(p->errorBoundMs));
     } else {
         lines << QStringLiteral("Not measured yet");
     }
@@ -141,8 +264,7 @@ QString ClockHealth::summary(const QDateTime &now, const std::optional<bool> &sy
         QString system = *systemKeepsTime ? QStringLiteral("The system keeps its own time")
                                           : QStringLiteral("The system does not keep its own time");
         if (*systemKeepsTime && kernelErrorMs)
-            system += QStringLiteral(" (the kernel estimates its error at %1 ms)")
-                          .arg(QString::number(*kernelErrorMs, 'f', 1));
+            system += QStringLiteral(" (the kernel estimates its error at %1 ms)").arg(msText(*kernelErrorMs));
         lines << system;
     }
     return lines.join(QLatin1Char('\n'));
