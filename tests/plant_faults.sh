@@ -162,6 +162,24 @@ fault "beacon told by its label" beacons/beacon_monitor_accessibility.cpp \
     '.arg(beacon.caption, beacon.tooltip)' \
     'windowaccessibilitytest'
 
+# A Time-protocol reply read as the start of its second: a right clock is stepped back by up to 1 s.
+fault "Time-protocol midpoint" timesync/time_sync_client.cpp \
+    '* NsPerSecond + HalfSecondNs;' \
+    '* NsPerSecond;' \
+    'timesyncclienttest'
+
+# The daily sync steps the clock on one reply, which may be a server's unset clock.
+fault "unattended step on one reply" timesync/time_sync_client.cpp \
+    '} else if (trigger() == SyncTrigger::Automatic && !StepLimit::exceeds(found.offsetNs)) {' \
+    '} else if (false && trigger() == SyncTrigger::Automatic && !StepLimit::exceeds(found.offsetNs)) {' \
+    'timesyncclienttest'
+
+# The sign judges a measurement as if it were taken just now, however old it is.
+fault "sign ignores the age" timesync/clock_health.cpp \
+    'const double hours = std::max<qint64>(0, last.at.msecsTo(now)) / 3'"'"'600'"'"'000.0;' \
+    'const double hours = 0;' \
+    'clockhealthtest'
+
 full=false
 wanted=()
 for argument in "$@"; do

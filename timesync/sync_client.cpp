@@ -84,6 +84,12 @@ void SyncClient::logReason(const QString &line)
     emit reasonLogged(line);
 }
 
+void SyncClient::agree()
+{
+    log(syncLog::AgreesLine);
+    emit successLogged();
+}
+
 void SyncClient::setClock(const ClockStep &step)
 {
     const int exchange = exchange_;
@@ -134,6 +140,7 @@ void SyncClient::changeClock(const ClockStep &step)
         ? ClockChange::setTo(systemTimeAt(now.monotonicNs + step.measured.distanceNs + step.offsetNs))
         : ClockChange::stepBy(step.offsetNs);
     change.unattended = trigger_ == SyncTrigger::Automatic;
+    change.lateAnswer = [this](const ClockChangeResult &result) { lateAnswer(result); };
     log(QStringLiteral("      calling SetSystemTime"));
     const int exchange = exchange_;
     host().changeClock(change, this,
@@ -152,6 +159,17 @@ void SyncClient::changeClock(const ClockStep &step)
                 log(note);
             settle(QStringLiteral("SetSystemTime failed. ") + syncLog::NotSynchronized);
         });
+}
+
+// Told whatever exchange owns the log now: the clock did change, or the change is finally off.
+void SyncClient::lateAnswer(const ClockChangeResult &result)
+{
+    if (!result.set) {
+        log(QStringLiteral("   the late clock change was not made after all: ") + result.reason);
+        return;
+    }
+    log(syncLog::LateSuccessLine);
+    emit clockChangedLate();
 }
 
 void SyncClient::settle(const QString &line)

@@ -50,8 +50,12 @@ signals:
     // clock is behind; the truth lies within errorBoundNs of the offset.
     void offsetMeasured(std::int64_t offsetNs, std::int64_t errorBoundNs);
     // The clock has been set; it is now right to within errorBoundNs. A precise setting (NTP's)
-    // starts the drift afresh; a coarse one (to the second) tells nothing of it.
+    // starts the drift afresh; a coarse one (a Time-protocol reply, good to half a second) tells
+    // nothing of it.
     void clockSet(std::int64_t errorBoundNs, bool precise);
+    // A change the setter had given up waiting for was made after all: the clock moved, and nobody
+    // has measured it since.
+    void clockChangedLate();
     // The line just logged says why the exchange may end without setting the clock: a refused
     // reply, a step the limit stopped, the setter's refusal. A display with room for little shows it
     // beside the last line.
@@ -95,14 +99,20 @@ protected:
     [[nodiscard]] const QString &server() const { return server_; }
     // The port the operator named with the server, if any.
     [[nodiscard]] std::optional<quint16> namedPort() const { return port_; }
+    [[nodiscard]] SyncTrigger trigger() const { return trigger_; }
     void log(const QString &line);
     // Logs a line that says why the clock may not be set (see reasonLogged).
     void logReason(const QString &line);
     // Sets the clock as the step says once the step limit allows it, and logs how that went.
     void setClock(const ClockStep &step);
+    // Ends the exchange without a step: the server agrees with the PC clock as closely as its
+    // answer can tell, so the clock is as right as this server can make it.
+    void agree();
 
 private:
     void changeClock(const ClockStep &step);
+    // The setter's answer to a change it had already reported as late.
+    void lateAnswer(const ClockChangeResult &result);
 
     // Logs the exchange's last line about the clock: nothing waits any longer.
     void settle(const QString &line);

@@ -5,7 +5,7 @@ namespace syncLog {
 Outcome outcomeOf(const QString &line)
 {
     const QString text = line.trimmed();
-    if (text == SuccessLine || text.startsWith(CheckedPrefix))
+    if (text == SuccessLine || text == AgreesLine || text == LateSuccessLine || text.startsWith(CheckedPrefix))
         return Outcome::Success;
     // A socket error, the setter's refusal, and every line that ends an exchange without a clock
     // change; the program writes the last in both spellings.

@@ -9,6 +9,15 @@ namespace syncLog {
 inline const QString HintPrefix = QStringLiteral("hint: ");
 // The line that ends every successful exchange, whatever the protocol.
 inline const QString SuccessLine = QStringLiteral("clock synchronized successfully.");
+// The line that ends an exchange whose server agrees with the PC clock as closely as the reply can
+// tell: nothing is set, and the clock is as right as that server can make it.
+inline const QString AgreesLine
+    = QStringLiteral("the clock agrees with the server to within a second; not changed");
+// The line that tells a clock change the setter had given up waiting for was made after all. The
+// clock moved by the step measured before the wait; what it is right to now is measured again.
+inline const QString LateSuccessLine = QStringLiteral(
+    "clock synchronized late: systemd-timedated applied the change after the wait; measure again "
+    "before going by it");
 // A socket error is logged as its text and then its number, each after this.
 inline const QString ErrorPrefix = QStringLiteral("   error received: ");
 // The exchange is over with the server, in the normal course.

@@ -61,6 +61,7 @@ SyncClient *SyncSession::client(Protocol protocol)
     connect(client, &SyncClient::clockSet, health_, [this](std::int64_t boundNs, bool precise) {
         health_->stepped(wallClock().now(), boundNs, precise);
     });
+    connect(client, &SyncClient::clockChangedLate, health_, [this] { health_->changedUnmeasured(wallClock().now()); });
     connect(client, &SyncClient::reasonLogged, this, [this](const QString &line) { reason_ = line; });
     return client;
 }

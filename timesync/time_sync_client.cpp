@@ -1,6 +1,7 @@
 #include "time_sync_client.h"
 
 #include "server_etiquette.h"
+#include "step_limit.h"
 #include "sync_log.h"
 #include "time_protocol.h"
 #include "wall_clock.h"
@@ -12,10 +13,18 @@
 
 namespace {
 
-QDateTime systemTimeToDateTime(const SystemTime &utc)
+// Seconds from 1900-01-01, the protocol's epoch, to 1970-01-01, the PC clock's.
+constexpr std::int64_t UnixEpochSince1900 = 2'208'988'800;
+constexpr std::int64_t NsPerSecond = 1'000'000'000;
+
+std::int64_t magnitude(std::int64_t ns)
 {
-    return QDateTime(
-        QDate(utc.wYear, utc.wMonth, utc.wDay), QTime(utc.wHour, utc.wMinute, utc.wSecond), Qt::UTC);
+    return ns < 0 ? -ns : ns;
+}
+
+QString secondsText(std::int64_t ns)
+{
+    return QString::number(double(ns) / 1e9, 'f', 1);
 }
 
 } // namespace
@@ -33,6 +42,7 @@ TimeSyncClient::TimeSyncClient(QObject *parent)
     connect(turn_, &QTimer::timeout, this, [this] { connectWhenAllowed(); });
     dataLineGate_->setInterval(DataLineIntervalMs);
     connect(dataLineGate_, &QTimer::timeout, this, &TimeSyncClient::dataLineBack);
+    connect(connection_, &TimeServerConnection::connecting, this, [this] { requested_ = Moment::now(); });
     connect(connection_, &TimeServerConnection::connected, this, &TimeSyncClient::connected);
     connect(connection_, &TimeServerConnection::dataArrived, this, &TimeSyncClient::readReply);
     connect(connection_, &TimeServerConnection::serverClosed, this, &TimeSyncClient::serverClosed);
@@ -48,12 +58,19 @@ bool TimeSyncClient::isRunning() const
 
 void TimeSyncClient::beginExchange()
 {
+    firstReply_.reset();
+    serverKey_ = QStringLiteral("%1:%2").arg(server().toLower()).arg(namedPort().value_or(serverPort_));
+    askAgain();
+}
+
+void TimeSyncClient::askAgain()
+{
     reply_.clear();
+    requested_.reset();
     replyComplete_.reset();
     dataReceived_ = false;
     dataLinesLeft_ = DataLinesInBurst;
     waitTold_ = false;
-    serverKey_ = QStringLiteral("%1:%2").arg(server().toLower()).arg(namedPort().value_or(serverPort_));
     connectWhenAllowed();
 }
 
@@ -75,6 +92,7 @@ void TimeSyncClient::connectWhenAllowed()
 void TimeSyncClient::connectNow()
 {
     serverEtiquette().queried(serverKey_);
+    requested_ = Moment::now(); // a name lookup, if any, moves it on to when the connection is asked for
     connection_->connectToHost(server(), namedPort().value_or(serverPort_));
 }
 
@@ -195,24 +213,75 @@ void TimeSyncClient::displayError(TimeServerConnection::Error error)
             + QStringLiteral("this server may not offer the Time protocol; try \"Precise (NTP)\""));
 }
 
+TimeSyncClient::Measurement TimeSyncClient::measure(std::int64_t secondsSince1900) const
+{
+    // The server read its clock somewhere between the connection's request and the reply's
+    // fourth byte: the middle of that span, within half of it, and the middle of the second it
+    // named, within half a second.
+    const Moment arrival = replyComplete_.value_or(Moment::now());
+    const Moment asked = requested_.value_or(arrival);
+    const std::int64_t halfSpanNs = std::max<std::int64_t>(0, arrival.monotonicNs - asked.monotonicNs) / 2;
+    const std::int64_t serverNs = (secondsSince1900 - UnixEpochSince1900) * NsPerSecond + HalfSecondNs;
+    const std::int64_t pcNs = arrival.monotonicNs + arrival.distanceNs - halfSpanNs;
+    return {serverNs - pcNs, HalfSecondNs + halfSpanNs, arrival};
+}
+
+bool TimeSyncClient::disagrees(const Measurement &second)
+{
+    const Measurement first = *std::exchange(firstReply_, std::nullopt);
+    // Both offsets are against the PC clock; a change of it between the two replies moves one
+    // and not the other.
+    const std::int64_t moved = second.arrival.distanceNs - first.arrival.distanceNs;
+    if (magnitude(moved) > ClockChangedAfterNs) {
+        logReason(ClockChangedLine);
+        log(StepLimit::RefusedLine);
+        return true;
+    }
+    const std::int64_t apart = magnitude(second.offsetNs - first.offsetNs);
+    if (apart <= RepliesAgreeNs)
+        return false;
+    logReason(QStringLiteral("   the server's two replies disagree by %1 s; an automatic sync sets nothing "
+                             "on replies that disagree")
+                  .arg(secondsText(apart)));
+    log(QStringLiteral("Replies disagree. ") + syncLog::NotSynchronised);
+    return true;
+}
+
 void TimeSyncClient::setClockFromReply(const QByteArray &reply)
 {
     // The reply is binary: exactly four bytes, taken as they came.
-    const std::optional<SystemTime> utc = TimeProtocol::systemTimeFromReply(reply);
-    if (!utc) {
+    const std::optional<std::int64_t> seconds = TimeProtocol::secondsSince1900(reply);
+    if (!seconds || TimeProtocol::isNoTime(reply)) {
+        if (seconds)
+            logReason(QStringLiteral("   the server sent %1, which is no time: a server whose own clock is not "
+                                     "set answers so")
+                          .arg(QString::fromLatin1(reply.toHex(' ').toUpper())));
         log(QStringLiteral("Time passed not valid. ") + syncLog::NotSynchronised);
+        return;
+    }
+    const Measurement found = measure(*seconds);
+    emit offsetMeasured(found.offsetNs, found.errorBoundNs);
+    // Within the reply's own uncertainty a step could as well make the clock worse as better.
+    if (magnitude(found.offsetNs) <= found.errorBoundNs) {
+        firstReply_.reset();
+        agree();
+        return;
+    }
+    if (firstReply_) {
+        if (disagrees(found))
+            return;
+    } else if (trigger() == SyncTrigger::Automatic && !StepLimit::exceeds(found.offsetNs)) {
+        // A step too far is refused at once; one within the limit waits for a second reply.
+        firstReply_ = found;
+        log(AskingAgainLine);
+        askAgain();
         return;
     }
     // The server's time against the PC clock's when the reply was complete, held as an offset from
     // that moment: the time set later (after the operator's word, say) is the server's time then.
-    // Both to the millisecond; the whole seconds in the log are cut towards zero.
-    const Moment arrival = replyComplete_.value_or(Moment::now());
-    const qint64 offsetMs = systemTimeToDateTime(*utc).toMSecsSinceEpoch()
-        - (arrival.monotonicNs + arrival.distanceNs) / 1'000'000;
-    const qint64 offsetSecs = offsetMs / 1000;
-    const std::int64_t offsetNs = offsetMs * 1'000'000;
-    emit offsetMeasured(offsetNs, ErrorBoundNs);
-    setClock({offsetNs, arrival, ErrorBoundNs, true,
+    // The whole seconds in the log are cut towards zero.
+    const qint64 offsetSecs = found.offsetNs / NsPerSecond;
+    setClock({found.offsetNs, found.arrival, found.errorBoundNs, true,
         QStringLiteral("      the PC clock differs from the server by %1 s (whole seconds)")
             .arg(offsetSecs > 0 ? QStringLiteral("+%1").arg(offsetSecs) : QString::number(offsetSecs))});
 }

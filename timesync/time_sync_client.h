@@ -28,9 +28,15 @@ public:
     // log: the exchange's time limit ends it after at most a few hundred lines.
     static constexpr int DataLinesInBurst = 8;
     static constexpr int DataLineIntervalMs = 100;
-    // A reply counts whole seconds and the server sends it at any moment of its second: the time
-    // set is good to a second, no better.
-    static constexpr std::int64_t ErrorBoundNs = 1'000'000'000;
+    // A reply counts whole seconds and the server sends it at any moment of its second: it is read
+    // as the middle of that second, good to half a second either way, and to half the time the
+    // exchange took on top, since the server read its clock somewhere in that time.
+    static constexpr std::int64_t HalfSecondNs = 500'000'000;
+    // An automatic sync steps the clock only when two replies, a spacing apart, agree this closely:
+    // one wrong reply (a server restarting with its clock unset, a stray answer) moves nothing.
+    static constexpr std::int64_t RepliesAgreeNs = 1'000'000'000;
+    static inline const QString AskingAgainLine = QStringLiteral(
+        "   an automatic sync steps the clock only on two replies that agree: asking again");
 
     explicit TimeSyncClient(QObject *parent = nullptr);
     ~TimeSyncClient() override;
@@ -66,6 +72,20 @@ private:
     void dataLineBack();
     void endArrivals();
     void setClockFromReply(const QByteArray &reply);
+    // Asks the server once more in the same exchange, at its next turn.
+    void askAgain();
+
+    // What one reply says of the PC clock.
+    struct Measurement
+    {
+        std::int64_t offsetNs = 0;
+        std::int64_t errorBoundNs = 0;
+        Moment arrival;
+    };
+    [[nodiscard]] Measurement measure(std::int64_t secondsSince1900) const;
+    // True, with the exchange's last lines logged, when the first reply of an automatic exchange
+    // does not bear out the second.
+    bool disagrees(const Measurement &second);
 
     TimeServerConnection *connection_ = nullptr;
     QTimer *turn_ = nullptr; // runs while the exchange waits for the server's turn
@@ -75,7 +95,9 @@ private:
     int dataLinesLeft_ = DataLinesInBurst; // data lines that may be written at once
     qint64 unloggedBytes_ = 0;
     QByteArray reply_;
+    std::optional<Moment> requested_; // when the connection was asked for: the server answers after
     std::optional<Moment> replyComplete_; // when the reply's fourth byte came
+    std::optional<Measurement> firstReply_; // an automatic exchange's first, waiting to be borne out
     bool dataReceived_ = false; // the server sent something in this exchange
     quint16 serverPort_;
 };

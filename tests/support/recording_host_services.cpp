@@ -84,6 +84,29 @@ bool RecordingHostServices::answerClockChange(const ClockChangeResult &result)
     return true;
 }
 
+bool RecordingHostServices::reportClockChangeLate()
+{
+    if (!waitingDone_)
+        return false;
+    const ClockChangeDone done = std::exchange(waitingDone_, nullptr);
+    if (waitingReceiver_)
+        done(ClockChangeResult::refused(QStringLiteral(
+            "systemd-timedated gave no answer in time; the request is still pending and may yet be applied")));
+    return true;
+}
+
+bool RecordingHostServices::answerLate(const ClockChangeResult &result)
+{
+    const ClockChangeDone late = std::exchange(waitingChange_.lateAnswer, nullptr);
+    if (!late)
+        return false;
+    if (result.set)
+        applyClockChange(waitingChange_);
+    if (waitingReceiver_)
+        late(result);
+    return true;
+}
+
 void RecordingHostServices::applyClockChange(const ClockChange &change)
 {
     if (change.kind == ClockChange::Kind::SetTo)

@@ -43,6 +43,10 @@ public:
 
     // Answers the change that waits (with deferClockAnswers); false when none waits.
     bool answerClockChange(const ClockChangeResult &result);
+    // As the real setter does once its wait is over: tells the waiting change's caller that the
+    // answer is late and may yet come; answerLate() then gives it. False when none waits.
+    bool reportClockChangeLate();
+    bool answerLate(const ClockChangeResult &result);
 
     QStringList calls;
     std::optional<SystemTime> clockSetTo;

@@ -1,4 +1,5 @@
 #include "clickable_label.h"
+#include "clock_health.h"
 #include "fake_timedated.h"
 #include "platform_clock.h"
 #include "private_bus.h"
@@ -190,7 +191,7 @@ private slots:
         QTest::addColumn<QString>("tip");
         QTest::newRow("NTP, not set") << true << false << "#ffb000" << "Last offset +250.0 \u00B1 5.0 ms";
         QTest::newRow("NTP, set") << true << true << "#00c000" << "Last offset +0.0 \u00B1 5.0 ms";
-        QTest::newRow("Time protocol, set") << false << true << "#3070e0" << "Last offset +0.0 \u00B1 1000.0 ms";
+        QTest::newRow("Time protocol, set") << false << true << "#3070e0" << "Last offset +0.0 \u00B1 500.0 ms";
     }
     void everySyncMarksTheIcon()
     {
@@ -243,7 +244,7 @@ private slots:
         QVERIFY(env.host().answerClockChange(ClockChangeResult::refused(QStringLiteral("not authorised"))));
         QCOMPARE(shownLog(control<QListWidget>(window, "List1")).mid(7),
             (QStringList {QStringLiteral("      clock not set: not authorised"),
-                QStringLiteral("      the PC clock differs from the server by -30 s (whole seconds)"),
+                QStringLiteral("      the PC clock differs from the server by -29 s (whole seconds)"),
                 QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
         QVERIFY(!env.host().clockSetTo);
     }
@@ -265,6 +266,27 @@ private slots:
         QVERIFY(env.host().answerClockChange(ClockChangeResult::done()));
         QCOMPARE(syncSession().lastLine(), Success);
         QVERIFY(!syncSession().busy());
+    }
+
+    // A change the setter gave up waiting for may still be made: when it is, the log says so as a
+    // late success, and the clock's record no longer vouches for the clock until it is measured.
+    void aLateClockChangeIsLoggedAndTheRecordMeasuredAgain()
+    {
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
+        env.host().deferClockAnswers = true;
+        ScriptedTimeServer server(Year2000);
+        SyncSession &session = startTimeSync(server);
+        QTRY_COMPARE(session.lastLine(), QStringLiteral("      calling SetSystemTime"));
+        QVERIFY(env.host().reportClockChangeLate());
+        QCOMPARE(session.lastLine(), QStringLiteral("SetSystemTime failed. Clock not synchronized"));
+        QCOMPARE(session.health()->sign(wallClock().now()), ClockHealth::Sign::Poor); // 29.5 s ahead
+
+        QVERIFY(env.host().answerLate(ClockChangeResult::done()));
+        QCOMPARE(session.lastLine(),
+            QStringLiteral("clock synchronized late: systemd-timedated applied the change after the wait; "
+                           "measure again before going by it"));
+        QCOMPARE(session.health()->sign(wallClock().now()), ClockHealth::Sign::Unknown);
+        QVERIFY(env.host().clockSetTo);
     }
 
     // The server box takes a port after the host, as --check-clock does; a bad one is refused with

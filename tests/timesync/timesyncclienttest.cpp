@@ -66,7 +66,8 @@ private slots:
                 QStringLiteral("clock synchronized successfully.")}));
         QCOMPARE(success.count(), 1);
         QVERIFY(env.host().clockSetTo);
-        QCOMPARE(*env.host().clockSetTo, (SystemTime {2000, 1, 0, 1, 0, 0, 0, 0}));
+        // The middle of the second the server named: it sent its time at any moment of it.
+        QCOMPARE(*env.host().clockSetTo, (SystemTime {2000, 1, 0, 1, 0, 0, 0, 500}));
         QCOMPARE(x.client.connection()->state(), TimeServerConnection::State::Closed);
     }
 
@@ -87,9 +88,20 @@ private slots:
             << Server::Script {Server::send(QByteArray::fromHex("BC17C220")), Server::close()}
             << QStringList {dataLine(4)} << success
             << QStringList {QStringLiteral("settime 2000-01-01T00:00:32")};
-        QTest::newRow("next era") << Server::Script {Server::send(QByteArray(4, '\0')), Server::close()}
+        QTest::newRow("next era") << Server::Script {Server::send(QByteArray::fromHex("00000001")), Server::close()}
                                   << QStringList {dataLine(4)} << success
-                                  << QStringList {QStringLiteral("settime 2036-02-07T06:28:16")};
+                                  << QStringList {QStringLiteral("settime 2036-02-07T06:28:17")};
+        // What a server with no clock of its own sends; read as counts they would name 2036.
+        for (const char *noTime : {"00000000", "FFFFFFFF"}) {
+            const QByteArray bytes = QByteArray::fromHex(noTime);
+            QTest::addRow("%s", noTime)
+                << Server::Script {Server::send(bytes), Server::close()} << QStringList {dataLine(4)}
+                << QStringList {QStringLiteral("   the server sent %1, which is no time: a server whose own "
+                                               "clock is not set answers so")
+                                    .arg(QString::fromLatin1(bytes.toHex(' ').toUpper())),
+                       invalid.at(0)}
+                << QStringList();
+        }
         QTest::newRow("none") << Server::Script {Server::close()} << QStringList() << invalid
                               << QStringList();
         QTest::newRow("three") << Server::Script {Server::send(Y2K.left(3)), Server::close()}
@@ -146,7 +158,7 @@ private slots:
         QCOMPARE(x.log.mid(6),
             (QStringList {QStringLiteral("      calling SetSystemTime"),
                 QStringLiteral("      clock not set: the system keeps its own time"),
-                QStringLiteral("      the PC clock differs from the server by -30 s (whole seconds)"),
+                QStringLiteral("      the PC clock differs from the server by -29 s (whole seconds)"),
                 QStringLiteral("SetSystemTime failed. Clock not synchronized")}));
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
         QCOMPARE(success.count(), 0);
@@ -290,6 +302,109 @@ private slots:
         QCOMPARE(env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
     }
 
+    // The server read its clock at some moment of the second it names, and at some moment between
+    // the connection's request and the reply: the offset is taken from the middle of both, and a
+    // clock within that uncertainty is left alone, since a step could as well make it worse.
+    void readsTheReplyAsTheMiddleOfItsSecondAndOfTheExchange_data()
+    {
+        QTest::addColumn<QTime>("pcAtRequest"); // on 2000-01-01 or the day before; the server says 00:00:00
+        QTest::addColumn<int>("exchangeMs"); // from the request to the reply
+        QTest::addColumn<double>("offsetS");
+        QTest::addColumn<double>("boundS");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<QString>("setTo"); // hh:mm:ss.zzz on 2000-01-01, or nothing
+        const QString agrees = QStringLiteral("the clock agrees with the server to within a second; not changed");
+        const QString set = QStringLiteral("clock synchronized successfully.");
+        QTest::newRow("right, at the start of the second") << QTime(0, 0) << 0 << 0.5 << 0.5 << agrees << QString();
+        QTest::newRow("right, at its end") << QTime(0, 0, 0, 999) << 0 << -0.499 << 0.5 << agrees << QString();
+        QTest::newRow("0.6 s ahead") << QTime(0, 0, 1, 100) << 0 << -0.6 << 0.5 << set << "00:00:00.500";
+        QTest::newRow("1.7 s behind") << QTime(23, 59, 58, 800) << 0 << 1.7 << 0.5 << set << "00:00:00.500";
+        // The server read its clock 1 s after the request, half way to the reply 2 s after it.
+        QTest::newRow("2 s exchange, right") << QTime(23, 59, 59) << 2000 << 0.5 << 1.5 << agrees << QString();
+        QTest::newRow("2 s exchange, 9.5 s behind")
+            << QTime(23, 59, 50) << 2000 << 9.5 << 1.5 << set << "00:00:01.500";
+    }
+    void readsTheReplyAsTheMiddleOfItsSecondAndOfTheExchange()
+    {
+        QFETCH(QTime, pcAtRequest);
+        QFETCH(int, exchangeMs);
+        QFETCH(double, offsetS);
+        QFETCH(double, boundS);
+        QFETCH(QString, lastLine);
+        QFETCH(QString, setTo);
+        const QDate day = pcAtRequest.hour() == 23 ? QDate(1999, 12, 31) : QDate(2000, 1, 1);
+        CoreTestEnvironment env(QDateTime(day, pcAtRequest, Qt::UTC));
+        Server server({{Server::hold(), Server::send(Y2K), Server::close()}});
+        Exchange x(server.port());
+        QSignalSpy measured(&x.client, &TimeSyncClient::offsetMeasured);
+
+        x.client.start(QStringLiteral("127.0.0.1"));
+        QTRY_COMPARE(server.held(), 1);
+        env.clock().advance(exchangeMs);
+        server.resume();
+
+        QTRY_COMPARE(x.log.value(x.log.size() - 1), lastLine);
+        QCOMPARE(measured.count(), 1);
+        QCOMPARE(measured.at(0).at(0).value<std::int64_t>(), std::int64_t(qRound64(offsetS * 1e9)));
+        QCOMPARE(measured.at(0).at(1).value<std::int64_t>(), std::int64_t(qRound64(boundS * 1e9)));
+        if (setTo.isEmpty()) {
+            QVERIFY(!env.host().clockSetTo);
+            return;
+        }
+        QVERIFY(env.host().clockSetTo);
+        const SystemTime &t = *env.host().clockSetTo;
+        QCOMPARE(QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond, t.wMilliseconds), Qt::UTC),
+            QDateTime(QDate(2000, 1, 1), QTime::fromString(setTo, QStringLiteral("hh:mm:ss.zzz")), Qt::UTC));
+    }
+
+    // Nobody watches the daily sync: one reply moves nothing. It asks again at the server's next
+    // turn and steps only when both replies agree to within a second; the operator's own sync acts
+    // on one.
+    void stepsUnattendedOnlyOnTwoRepliesThatAgree_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QStringList>("ending");
+        QTest::addColumn<int>("connections");
+        const QStringList set {QStringLiteral("      calling SetSystemTime"),
+            QStringLiteral("clock synchronized successfully.")};
+        QTest::newRow("by hand, one reply") << false << QByteArray() << set << 1;
+        QTest::newRow("automatic, the same second") << true << Y2K << set << 2;
+        QTest::newRow("automatic, a second on") << true << QByteArray::fromHex("BC17C201") << set << 2;
+        QTest::newRow("automatic, 5 s apart")
+            << true << QByteArray::fromHex("BC17C205")
+            << QStringList {QStringLiteral("   the server's two replies disagree by 5.0 s; an automatic sync sets "
+                                           "nothing on replies that disagree"),
+                   QStringLiteral("Replies disagree. Clock not synchronised")}
+            << 2;
+    }
+    void stepsUnattendedOnlyOnTwoRepliesThatAgree()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(QByteArray, second);
+        QFETCH(QStringList, ending);
+        QFETCH(int, connections);
+        CoreTestEnvironment env(NearY2K);
+        serverEtiquette().setMinimumSpacingMs(50);
+        Server server({{Server::send(Y2K), Server::close()}, {Server::send(second), Server::close()}});
+        Exchange x(server.port());
+
+        x.client.start(
+            QStringLiteral("127.0.0.1"), automatic ? SyncTrigger::Automatic : SyncTrigger::Operator);
+
+        QTRY_VERIFY(!x.client.busy());
+        QCOMPARE(x.log.mid(x.log.size() - ending.size()), ending);
+        QCOMPARE(server.accepted(), connections);
+        if (automatic) {
+            const QString again = QStringLiteral(
+                "   an automatic sync steps the clock only on two replies that agree: asking again");
+            QCOMPARE(x.log.mid(6, 2).value(0), again);
+            QCOMPARE(x.log.count(QStringLiteral("   winsock connection made")), 2);
+        }
+        const bool sets = ending.last() == QLatin1String("clock synchronized successfully.");
+        QCOMPARE(env.host().calls.size(), sets ? 1 : 0);
+    }
+
     // A server that keeps the connection open after its four bytes: the time it sent is its time
     // when they came, not when it closes.
     void setsTheTimeAsOfTheReplysArrival()
@@ -354,7 +469,7 @@ private slots:
     void setsTheClockFarOnlyWithTheOperatorsYes_data()
     {
         addLargeStepRows(
-            QStringLiteral("   the server is 1658 d 17 h 3 min 9.0 s behind the PC clock: more than 1000 s"),
+            QStringLiteral("   the server is 1658 d 17 h 3 min 8.5 s behind the PC clock: more than 1000 s"),
             QStringList {QStringLiteral("      calling SetSystemTime"),
                 QStringLiteral("clock synchronized successfully.")},
             QStringLiteral("settime 2000-01-01T00:00:00"));
