@@ -2,6 +2,7 @@
 
 #include "clock_verdict.h"
 #include "kernel_time.h"
+#include "settings_writer.h"
 #include "user_settings.h"
 #include "wall_clock.h"
 
@@ -65,54 +66,50 @@ ClockHealth::ClockHealth(QObject *parent)
 
 void ClockHealth::load()
 {
-    const QSettings s = userSettings();
-    const auto measurement = [&s](const QString &offset, const QString &bound, const QString &at,
+    // Read through the writer, which answers with what was written even before it reaches the disk.
+    const auto read = [](const QString &key) { return settingsWriter::value(key); };
+    const auto measurement = [&read](const QString &offset, const QString &bound, const QString &at,
                                  const QString &distance, const QString &boot) -> std::optional<Measurement> {
-        const QVariant value = s.value(offset);
-        const QDateTime when = s.value(at).toDateTime();
+        const QVariant value = read(offset);
+        const QDateTime when = read(at).toDateTime();
         if (!value.isValid() || !when.isValid())
             return std::nullopt;
-        Measurement m {value.toDouble(), std::max(0.0, s.value(bound, 0.0).toDouble()), when.toUTC(), {}};
+        Measurement m {value.toDouble(), std::max(0.0, read(bound).toDouble()), when.toUTC(), {}};
         bool known = false;
-        const qint64 ns = s.value(distance).toLongLong(&known);
-        if (known && s.contains(boot))
-            m.anchor = Anchor {ns, s.value(boot).toByteArray()};
+        const qint64 ns = read(distance).toLongLong(&known);
+        if (known && read(boot).isValid())
+            m.anchor = Anchor {ns, read(boot).toByteArray()};
         return m;
     };
     record_.last = measurement(OffsetKey, BoundKey, MeasuredKey, DistanceKey, BootKey);
-    record_.changedSince = s.value(ChangedSinceKey, false).toBool();
+    record_.changedSince = read(ChangedSinceKey).toBool();
     record_.driftBase = measurement(BaseOffsetKey, BaseBoundKey, BaseAtKey, BaseDistanceKey, BaseBootKey);
-    const QVariant drift = s.value(DriftKey);
-    if (drift.isValid())
+    if (const QVariant drift = read(DriftKey); drift.isValid())
         record_.driftMsPerHour = drift.toDouble();
-    record_.driftErrorMsPerHour = std::max(0.0, s.value(DriftErrorKey, 0.0).toDouble());
+    record_.driftErrorMsPerHour = std::max(0.0, read(DriftErrorKey).toDouble());
 }
 
+// The record goes out as a whole, off the UI thread: a sync's measurement and its step cost the
+// exchange no file writes.
 void ClockHealth::save() const
 {
-    QSettings s = userSettings();
-    const auto store = [&s](const std::optional<Measurement> &m, const QString &offset, const QString &bound,
-                           const QString &at, const QString &distance, const QString &boot) {
-        if (!m) {
-            for (const QString &key : {offset, bound, at, distance, boot})
-                s.remove(key);
-            return;
-        }
-        s.setValue(offset, m->offsetMs);
-        s.setValue(bound, m->errorBoundMs);
-        s.setValue(at, m->at);
-        if (m->anchor) {
-            s.setValue(distance, qlonglong(m->anchor->distanceNs));
-            s.setValue(boot, m->anchor->bootId);
-        }
+    QList<settingsWriter::Change> changes;
+    const auto store = [&changes](const std::optional<Measurement> &m, const QString &offset,
+                           const QString &bound, const QString &at, const QString &distance, const QString &boot) {
+        const bool anchored = m && m->anchor;
+        changes << settingsWriter::Change {offset, m ? QVariant(m->offsetMs) : QVariant()}
+                << settingsWriter::Change {bound, m ? QVariant(m->errorBoundMs) : QVariant()}
+                << settingsWriter::Change {at, m ? QVariant(m->at) : QVariant()}
+                << settingsWriter::Change {distance, anchored ? QVariant(qlonglong(m->anchor->distanceNs)) : QVariant()}
+                << settingsWriter::Change {boot, anchored ? QVariant(m->anchor->bootId) : QVariant()};
     };
     store(record_.last, OffsetKey, BoundKey, MeasuredKey, DistanceKey, BootKey);
-    s.setValue(ChangedSinceKey, record_.changedSince);
+    changes << settingsWriter::Change {ChangedSinceKey, record_.changedSince};
     store(record_.driftBase, BaseOffsetKey, BaseBoundKey, BaseAtKey, BaseDistanceKey, BaseBootKey);
-    if (record_.driftMsPerHour) {
-        s.setValue(DriftKey, *record_.driftMsPerHour);
-        s.setValue(DriftErrorKey, record_.driftErrorMsPerHour);
-    }
+    if (record_.driftMsPerHour)
+        changes << settingsWriter::Change {DriftKey, *record_.driftMsPerHour}
+                << settingsWriter::Change {DriftErrorKey, record_.driftErrorMsPerHour};
+    settingsWriter::write(changes);
 }
 
 std::optional<double> ClockHealth::checked(std::int64_t offsetNs, const QDateTime &at, std::int64_t errorBoundNs)

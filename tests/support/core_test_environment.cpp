@@ -1,6 +1,7 @@
 #include "core_test_environment.h"
 
 #include "server_etiquette.h"
+#include "settings_writer.h"
 
 #include <QSettings>
 
@@ -9,7 +10,8 @@ CoreTestEnvironment::CoreTestEnvironment(const QDateTime &now)
     // What servers asked of the program lasts as long as it runs: each case is a new run.
     serverEtiquette().forget();
     serverEtiquette().setMinimumSpacingMs(ServerEtiquette::MinimumSpacingMs);
-    // The user's settings stay in this case's own folder.
+    // The user's settings stay in this case's own folder; what an earlier case wrote goes to its own.
+    settingsWriter::flush();
     QSettings::setPath(
         QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
     auto host = std::make_unique<RecordingHostServices>(dir_.path());
@@ -43,6 +45,7 @@ void CoreTestEnvironment::useNanosecondClock(const qint64 &nowNs)
 
 CoreTestEnvironment::~CoreTestEnvironment()
 {
+    settingsWriter::flush();
     setHost(nullptr);
     setWallClock(nullptr);
 }

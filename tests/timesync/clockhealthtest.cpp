@@ -1,5 +1,6 @@
 #include "clock_health.h"
 #include "core_test_environment.h"
+#include "settings_writer.h"
 
 #include <QSettings>
 #include <QTest>
@@ -120,6 +121,7 @@ private slots:
         }
         ClockHealth afterRestart;
         QCOMPARE(afterRestart.driftMsPerHour().value_or(0), 10.0);
+        settingsWriter::flush(); // the record is written off the UI thread
         QCOMPARE(QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"))
                      .value("clock/driftMsPerHour")
                      .toDouble(),
