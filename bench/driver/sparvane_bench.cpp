@@ -707,7 +707,7 @@ int main(int argc, char *argv[])
         percentileOf(samples, "rig_floor", 0.99), bareHamlib, QStringLiteral("p99 < 200 ms"), under(200));
     table.row(QStringLiteral("Synchronize Time to success (median)"), find(figures, "sync_ms"),
         QStringLiteral("ms"), find(figures, "sync_rdate_ms"), QStringLiteral("rdate -p, same server"),
-        QStringLiteral("<= 1.2x"), atMost(1.2));
+        QStringLiteral("<= 1.1x"), atMost(1.1));
     // Nothing to compare with; the same timer with nothing waiting shows what the machine allows.
     table.row(QStringLiteral("Longest UI-thread gap while a change waits"), find(figures, "setter_gap_ms"),
         QStringLiteral("ms"), find(figures, "setter_gap_floor_ms"),

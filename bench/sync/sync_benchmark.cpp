@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -84,7 +85,9 @@ int main(int argc, char *argv[])
 
     QThread serverThread;
     // The server runs in a thread of its own, so it serves rdate while the benchmark waits for it.
-    auto *server = new bench::Rfc868Server;
+    // Ten seconds ahead: a clock that agrees with its server is left alone, and every round is to
+    // set it. The recording setter never moves the real clock, so it stays ten seconds behind.
+    auto *server = new bench::Rfc868Server(10);
     server->moveToThread(&serverThread);
     serverThread.start();
     quint16 port = 0;
@@ -97,6 +100,8 @@ int main(int argc, char *argv[])
         Qt::BlockingQueuedConnection);
 
     QTemporaryDir folder;
+    // The bench's settings (the clock's record, the last sync) stay in its own folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.filePath(QStringLiteral("settings")));
     auto *host = new RecordingHostServices(folder.path());
     host->onMainWindowState = applyMainWindowState;
     setHost(std::unique_ptr<HostServices>(host));
