@@ -1,7 +1,7 @@
 #include "auto_sync.h"
 
+#include "kernel_time.h"
 #include "user_settings.h"
-#include "wall_clock.h"
 
 #include <QTimer>
 
@@ -19,16 +19,21 @@ AutoSync::Clock &defaultClock()
     return clock;
 }
 
+qint64 machineBootTimeMs()
+{
+    return machineBootTimeNs() / 1'000'000;
+}
+
 } // namespace
 
 AutoSync::AutoSync(QObject *parent, Clock clock)
     : QObject(parent)
-    , clock_(clock ? std::move(clock) : defaultClock() ? defaultClock() : Clock(monotonicMs))
+    , clock_(clock ? std::move(clock) : defaultClock() ? defaultClock() : Clock(machineBootTimeMs))
     , timer_(new QTimer(this))
 {
     timer_->setObjectName(QStringLiteral("Timer2"));
     timer_->setSingleShot(true);
-    // To the second is enough for a daily sync; an early wake waits for the rest.
+    // To the second is enough for a daily sync; a wake before the deadline waits for the rest.
     timer_->setTimerType(Qt::VeryCoarseTimer);
     connect(timer_, &QTimer::timeout, this, &AutoSync::timerFired);
 }
@@ -79,8 +84,14 @@ void AutoSync::setDefaultClock(Clock clock)
 
 void AutoSync::arm()
 {
+    // A timer's wait, like the monotonic clock, stops while the machine sleeps: a laptop asleep
+    // through its day would otherwise still owe all of the wait when it wakes. The timer therefore
+    // never waits longer than LongestWaitMs before it reads the clock that counts the sleep again.
+    // Hearing of the resume itself would take each platform's power notice (logind's
+    // PrepareForSleep, WM_POWERBROADCAST) behind the host seam, and a missed notice would miss the
+    // day; 144 wakes a day cost nothing, and the sync comes at most ten minutes after the wake.
     if (on_)
-        timer_->start(int(msUntilDue()));
+        timer_->start(int(std::min(msUntilDue(), LongestWaitMs)));
     else
         timer_->stop();
     emit dueChanged();
@@ -91,7 +102,7 @@ void AutoSync::timerFired()
     if (!on_)
         return;
     if (msUntilDue() > 0) {
-        arm(); // woke early
+        arm(); // not due yet: wait on
         return;
     }
     deadlineMs_ = clock_() + PeriodMs;

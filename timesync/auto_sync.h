@@ -10,9 +10,9 @@ class QTimer;
 
 // The daily automatic synchronisation: due 24 hours after the last sync that set the clock, which
 // the user's settings remember across runs, or 24 hours after the program's start when none is
-// remembered. The 24 hours run on a clock that never jumps, so a change of the PC clock, a
-// synchronisation's included, moves nothing; they pause while the box is unticked. One timer waits
-// for the whole span rather than waking every few seconds to count.
+// remembered. The 24 hours run on a clock that never jumps and goes on while the machine sleeps, so
+// a change of the PC clock, a synchronisation's included, moves nothing, and a laptop that slept
+// through its day syncs soon after it wakes; they pause while the box is unticked.
 class AutoSync : public QObject
 {
     Q_OBJECT
@@ -20,8 +20,11 @@ public:
     static constexpr qint64 PeriodMs = 24LL * 3600 * 1000;
     // The least wait at the start of a run, when the day was over before it: the window is up first.
     static constexpr qint64 StartDelayMs = 2000;
+    // The longest the timer waits before it looks at the clock again (see arm()).
+    static constexpr qint64 LongestWaitMs = 10 * 60 * 1000;
 
-    // Milliseconds of a clock that never jumps; the real one unless a test hands in its own.
+    // Milliseconds of a clock that never jumps and counts the time asleep; the machine's own
+    // (CLOCK_BOOTTIME) unless a test hands in its own.
     using Clock = std::function<qint64()>;
     explicit AutoSync(QObject *parent = nullptr, Clock clock = {});
 
@@ -57,7 +60,7 @@ private:
     void timerFired();
 
     Clock clock_;
-    QTimer *timer_; // "Timer2": runs while the box is ticked, until the next sync is due
+    QTimer *timer_; // "Timer2": runs while the box is ticked, waking at least every LongestWaitMs
     bool on_ = false;
     qint64 deadlineMs_ = 0; // by clock_, while on
     qint64 leftMs_ = PeriodMs; // while off

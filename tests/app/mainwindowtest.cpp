@@ -53,7 +53,10 @@ private slots:
     void startsWithEntryNineShownAndAutoSyncOn()
     {
         TestEnvironment env;
+        // The daily sync counts on a clock that stands still here, so its wait reads whole.
+        AutoSync::setDefaultClock([] { return qint64 {0}; });
         MainWindow *form = loadMainWindow();
+        AutoSync::setDefaultClock({});
         QVERIFY(form && form->isVisible());
         QCOMPARE(Form1(), form);
 
@@ -67,7 +70,7 @@ private slots:
         QVERIFY(control<QCheckBox>(form, "check1")->isChecked());
         QVERIFY(control<QTimer>(form, "Timer2")->isActive());
         // Nothing remembered: the daily sync is a whole day away.
-        QCOMPARE(control<QTimer>(form, "Timer2")->interval(), 24 * 3600 * 1000);
+        QCOMPARE(form->autoSync().msUntilDue(), 24 * 3600 * 1000);
         QVERIFY(control<WallClockTimer>(form, "Timer1")->isActive());
 
         QCOMPARE(form->windowTitle(), QStringLiteral("Sparvane"));

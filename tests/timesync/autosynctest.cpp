@@ -36,7 +36,7 @@ struct LoadedMainWindow
         : env(env)
         , server({{Server::send(QByteArray::fromHex("BC17C200")), Server::close()}})
     {
-        AutoSync::setDefaultClock([this] { return monotonicMs; });
+        AutoSync::setDefaultClock([this] { return sinceBootMs; });
         load();
     }
     ~LoadedMainWindow() { AutoSync::setDefaultClock({}); }
@@ -64,7 +64,7 @@ struct LoadedMainWindow
     // limit), and the timer fires as it would when its wait is over.
     void pass(qint64 ms)
     {
-        monotonicMs += ms;
+        sinceBootMs += ms;
         fire(window, "Timer2");
     }
 
@@ -73,7 +73,7 @@ struct LoadedMainWindow
 
     TestEnvironment &env;
     Server server;
-    qint64 monotonicMs = 1'000'000;
+    qint64 sinceBootMs = 1'000'000;
     MainWindow *window = nullptr;
     std::unique_ptr<QSignalSpy> exchanges;
 };
@@ -119,6 +119,27 @@ private slots:
         f.box()->setChecked(true);
         f.pass(0);
         QCOMPARE(f.exchanges->count(), 0);
+        QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
+    }
+
+    // A laptop that sleeps stops the timer's wait as well as the monotonic clock: the timer wakes at
+    // least every ten minutes and reads a clock that went on counting, so the sync comes soon after
+    // the machine wakes from a sleep past its day.
+    void syncsSoonAfterSleepingThroughTheDay()
+    {
+        TestEnvironment env;
+        LoadedMainWindow f(env);
+        QSignalSpy due(&f.window->autoSync(), &AutoSync::due);
+        QCOMPARE(f.timer()->interval(), 10 * 60 * 1000);
+        f.pass(20 * Hour);
+        QCOMPARE(due.count(), 0);
+        QCOMPARE(f.timer()->interval(), 10 * 60 * 1000);
+        f.pass(4 * Hour - 5 * 60 * 1000);
+        QCOMPARE(f.timer()->interval(), 5 * 60 * 1000);
+
+        f.pass(25 * Hour); // asleep, then the first wake
+        QCOMPARE(due.count(), 1);
+        QCOMPARE(f.exchanges->count(), 1);
         QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
     }
 
