@@ -10,6 +10,7 @@
 #include "window_controls.h"
 #include "zone_for_now.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -47,7 +48,9 @@ struct LoadedMainWindow
     void load()
     {
         window = loadMainWindow();
-        control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
+        // The local server is the one in use, as if the operator had chosen it; the panel shows it.
+        syncSession().setServer(QStringLiteral("127.0.0.1"));
+        buildDeferredControls(window);
         syncSession().timeClient()->setServerPort(server.port());
         exchanges = std::make_unique<QSignalSpy>(syncSession().timeClient(), &TimeSyncClient::logCleared);
     }
@@ -82,6 +85,8 @@ QSettings settings()
 {
     return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
 }
+
+const QString ServerKey = QStringLiteral("sync/server");
 
 } // namespace
 
@@ -252,6 +257,60 @@ private slots:
         control<QComboBox>(window, "Combo1")->setCurrentIndex(3);
         emit control<QComboBox>(window, "Combo1")->activated(3);
         QCOMPARE(settings().value(QStringLiteral("sync/server")).toString(), timeServers().at(3));
+    }
+
+    // A name half typed in the server box is neither the daily sync's server nor the one kept for
+    // the next run: the box's text is taken once the operator is done with it, and stored once.
+    void serverIsTakenOnceTheOperatorIsDone_data()
+    {
+        QTest::addColumn<int>("doneKey"); // 0: the "Synchronize Time" button
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Tab to the next control") << int(Qt::Key_Tab);
+        QTest::newRow("the next server in the list") << int(Qt::Key_Down);
+        QTest::newRow("Synchronize Time") << 0;
+    }
+    void serverIsTakenOnceTheOperatorIsDone()
+    {
+        QFETCH(int, doneKey);
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
+        settings().setValue(ServerKey, QStringLiteral("127.0.0.1")); // chosen in an earlier run
+        LoadedMainWindow f(env);
+        QApplication::setActiveWindow(f.window);
+        QVERIFY(QTest::qWaitForWindowActive(f.window));
+        QTest::mouseClick(control<ClickableLabel>(f.window, "Image3"), Qt::LeftButton);
+        QComboBox *servers = control<QComboBox>(f.window, "Combo1");
+        QLineEdit *box = servers->lineEdit();
+        QCOMPARE(f.window->focusWidget(), servers);
+        const QString typed = QStringLiteral("127.0.0.1:%1").arg(f.server.port());
+        box->selectAll();
+        QTest::keyClicks(box, typed.left(5));
+
+        // The day ends while the operator is typing.
+        f.pass(24 * Hour);
+        QCOMPARE(f.exchanges->count(), 1);
+        QCOMPARE(syncSession().lines().value(0), QStringLiteral("target: 127.0.0.1"));
+        QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(settings().value(ServerKey).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(box->text(), typed.left(5));
+
+        QTest::keyClicks(box, typed.mid(5));
+        QCOMPARE(syncSession().server(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(settings().value(ServerKey).toString(), QStringLiteral("127.0.0.1"));
+        if (doneKey)
+            QTest::keyClick(box, Qt::Key(doneKey));
+        else
+            QTest::mouseClick(control<QPushButton>(f.window, "Command5"), Qt::LeftButton);
+        const QString taken = doneKey == Qt::Key_Down ? timeServers().at(1) : typed;
+        QCOMPARE(syncSession().server(), taken);
+        QCOMPARE(settings().value(ServerKey).toString(), taken);
+
+        // Stored once: the focus leaving the box afterwards, the same choice still, stores nothing.
+        settings().setValue(ServerKey, QStringLiteral("stored once"));
+        servers->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QVERIFY(!servers->hasFocus());
+        QCOMPARE(settings().value(ServerKey).toString(), QStringLiteral("stored once"));
+        QCOMPARE(syncSession().server(), taken);
     }
 
     // The tooltip says when the next sync is due, by the PC's local clock and regional forms.
