@@ -64,7 +64,7 @@ MainWindow::MainWindow()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &WallClockTimer::timeout, this, &MainWindow::Timer1_Timer);
     // Nobody may be watching the automatic sync: the exchange never makes a large step.
-    autoSync_ = new AutoSync(this);
+    autoSync_ = new AutoSync(syncSession(), this);
     connect(autoSync_, &AutoSync::due, this, [this] { synchronise(SyncTrigger::Automatic); });
     connect(autoSync_, &AutoSync::dueChanged, this, &MainWindow::showWhenAutoSyncIsDue);
     check1->installEventFilter(this);
@@ -75,7 +75,6 @@ MainWindow::MainWindow()
     connect(&session, &SyncSession::logCleared, this, [this] { syncOutcome_.reset(); });
     connect(&session, &SyncSession::lineLogged, this,
         [this](const QString &line) { syncOutcome_.offer(syncLog::spokenOutcome(line)); });
-    connect(&session, &SyncSession::succeeded, autoSync_, [this] { autoSync_->succeeded(wallClock().now()); });
     // The operator's own choices are remembered, and only those: a first start stores nothing.
     connect(check1, &QCheckBox::clicked, this, [](bool on) { AutoSync::rememberOn(on); });
     new ClockHealthSign(Image3, session.health()); // the icon owns it

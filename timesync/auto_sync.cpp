@@ -1,7 +1,9 @@
 #include "auto_sync.h"
 
 #include "kernel_time.h"
+#include "sync_session.h"
 #include "user_settings.h"
+#include "wall_clock.h"
 
 #include <QTimer>
 
@@ -26,9 +28,10 @@ qint64 machineBootTimeMs()
 
 } // namespace
 
-AutoSync::AutoSync(QObject *parent, Clock clock)
+AutoSync::AutoSync(SyncSession &session, QObject *parent, Clock clock)
     : QObject(parent)
     , clock_(clock ? std::move(clock) : defaultClock() ? defaultClock() : Clock(machineBootTimeMs))
+    , session_(&session)
     , timer_(new QTimer(this))
 {
     timer_->setObjectName(QStringLiteral("Timer2"));
@@ -36,6 +39,9 @@ AutoSync::AutoSync(QObject *parent, Clock clock)
     // To the second is enough for a daily sync; a wake before the deadline waits for the rest.
     timer_->setTimerType(Qt::VeryCoarseTimer);
     connect(timer_, &QTimer::timeout, this, &AutoSync::timerFired);
+    // Whoever started it, an exchange that set the clock starts the day again.
+    connect(&session, &SyncSession::succeeded, this, [this] { succeeded(wallClock().now()); });
+    connect(&session, &SyncSession::lineLogged, this, &AutoSync::exchangeMayHaveEnded, Qt::QueuedConnection);
 }
 
 void AutoSync::begin(const QDateTime &now)
@@ -56,10 +62,12 @@ void AutoSync::setOn(bool on)
 {
     if (on == on_)
         return;
-    if (on)
+    if (on) {
         deadlineMs_ = clock_() + leftMs_;
-    else
+    } else {
         leftMs_ = msUntilDue();
+        phase_ = Phase::Counting; // still due, when the box is ticked again
+    }
     on_ = on;
     arm();
 }
@@ -69,6 +77,7 @@ void AutoSync::succeeded(const QDateTime &now)
     userSettings().setValue(LastSuccessKey, now.toUTC());
     leftMs_ = PeriodMs;
     deadlineMs_ = clock_() + PeriodMs;
+    phase_ = Phase::Counting;
     arm();
 }
 
@@ -90,8 +99,9 @@ void AutoSync::arm()
     // Hearing of the resume itself would take each platform's power notice (logind's
     // PrepareForSleep, WM_POWERBROADCAST) behind the host seam, and a missed notice would miss the
     // day; 144 wakes a day cost nothing, and the sync comes at most ten minutes after the wake.
+    // While an exchange is awaited, the timer looks again now and then in case its end was missed.
     if (on_)
-        timer_->start(int(std::min(msUntilDue(), LongestWaitMs)));
+        timer_->start(int(phase_ == Phase::Counting ? std::min(msUntilDue(), LongestWaitMs) : LongestWaitMs));
     else
         timer_->stop();
     emit dueChanged();
@@ -101,13 +111,40 @@ void AutoSync::timerFired()
 {
     if (!on_)
         return;
+    if (phase_ == Phase::AwaitingExchange) {
+        exchangeMayHaveEnded();
+        if (phase_ == Phase::AwaitingExchange)
+            arm();
+        return;
+    }
     if (msUntilDue() > 0) {
         arm(); // not due yet: wait on
         return;
     }
+    // Starting the daily sync would drop the exchange the operator has under way: it runs to its
+    // end instead, and a clock it sets counts as the day's sync (see succeeded()).
+    if (session_ && session_->busy()) {
+        phase_ = Phase::AwaitingExchange;
+        arm();
+        return;
+    }
+    startDaily();
+}
+
+void AutoSync::startDaily()
+{
+    phase_ = Phase::Counting;
     deadlineMs_ = clock_() + PeriodMs;
     arm();
     emit due();
+}
+
+void AutoSync::exchangeMayHaveEnded()
+{
+    // A success is told (succeeded()) right after its line, before this runs.
+    if (phase_ != Phase::AwaitingExchange || !on_ || (session_ && session_->busy()))
+        return;
+    startDaily();
 }
 
 bool AutoSync::rememberedOn()

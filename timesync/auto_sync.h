@@ -2,17 +2,20 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 class QTimer;
+class SyncSession;
 
 // The daily automatic synchronisation: due 24 hours after the last sync that set the clock, which
 // the user's settings remember across runs, or 24 hours after the program's start when none is
 // remembered. The 24 hours run on a clock that never jumps and goes on while the machine sleeps, so
 // a change of the PC clock, a synchronisation's included, moves nothing, and a laptop that slept
-// through its day syncs soon after it wakes; they pause while the box is unticked.
+// through its day syncs soon after it wakes; they pause while the box is unticked. An exchange under
+// way when the day ends (the operator's) runs to its end: a clock it sets is the day's sync.
 class AutoSync : public QObject
 {
     Q_OBJECT
@@ -26,7 +29,8 @@ public:
     // Milliseconds of a clock that never jumps and counts the time asleep; the machine's own
     // (CLOCK_BOOTTIME) unless a test hands in its own.
     using Clock = std::function<qint64()>;
-    explicit AutoSync(QObject *parent = nullptr, Clock clock = {});
+    // Follows the session's exchanges, whoever starts them; due() asks for the daily one.
+    explicit AutoSync(SyncSession &session, QObject *parent = nullptr, Clock clock = {});
 
     // Starts the count at the program's start, `now` by the wall clock: from the last sync the
     // settings remember, or from now. Off until switched on.
@@ -50,7 +54,8 @@ public:
     static void rememberServer(const QString &server);
 
 signals:
-    // The 24 hours are over: synchronise now. The count starts again from here.
+    // The 24 hours are over and no exchange is under way: synchronise now. The count starts again
+    // from here.
     void due();
     // The moment the next sync is due has moved.
     void dueChanged();
@@ -58,8 +63,18 @@ signals:
 private:
     void arm();
     void timerFired();
+    void startDaily();
+    // Called after every line of the log (queued, once the lines of one event are all in): the
+    // session has no signal of its own for an exchange's end, but every exchange ends with a line,
+    // and then it is no longer busy.
+    void exchangeMayHaveEnded();
+
+    // The day is over, and an exchange under way is let finish before the daily one starts.
+    enum class Phase { Counting, AwaitingExchange };
 
     Clock clock_;
+    QPointer<SyncSession> session_;
+    Phase phase_ = Phase::Counting;
     QTimer *timer_; // "Timer2": runs while the box is ticked, waking at least every LongestWaitMs
     bool on_ = false;
     qint64 deadlineMs_ = 0; // by clock_, while on

@@ -195,6 +195,52 @@ private slots:
         QCOMPARE(f.exchanges->count(), 2);
     }
 
+    // The day may end while the operator's own exchange is under way: that exchange runs to its end
+    // rather than being dropped. If it set the clock, it is the day's sync; if not, the daily one
+    // starts then.
+    void dailySyncWaitsForTheExchangeUnderWay_data()
+    {
+        QTest::addColumn<bool>("clockSet");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<int>("exchanges");
+        const QString refused = QStringLiteral("SetSystemTime failed. Clock not synchronized");
+        QTest::newRow("the operator's sync sets the clock")
+            << true << QStringLiteral("clock synchronized successfully.") << 1;
+        QTest::newRow("the setter refuses") << false << refused << 2;
+    }
+    void dailySyncWaitsForTheExchangeUnderWay()
+    {
+        QFETCH(bool, clockSet);
+        QFETCH(QString, lastLine);
+        QFETCH(int, exchanges);
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
+        LoadedMainWindow f(env);
+        f.env.host().deferClockAnswers = true;
+        f.pass(24 * Hour - 1000);
+        QTest::mouseClick(control<QPushButton>(f.window, "Command5"), Qt::LeftButton);
+        QTRY_COMPARE(f.env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
+
+        // The day ends while the clock setter has yet to answer the operator's exchange.
+        f.pass(1000);
+        f.pass(10 * 60 * 1000);
+        QCOMPARE(f.exchanges->count(), 1);
+        QVERIFY(syncSession().busy());
+
+        const ClockChangeResult answer = clockSet
+            ? ClockChangeResult::done()
+            : ClockChangeResult::refused(QStringLiteral("not permitted"));
+        QVERIFY(f.env.host().answerClockChange(answer));
+        QCOMPARE(syncSession().lines().filter(lastLine).size(), 1);
+        QTRY_COMPARE(f.exchanges->count(), exchanges);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.exchanges->count(), exchanges);
+        QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
+        if (clockSet)
+            QCOMPARE(syncSession().lastLine(), lastLine);
+        else
+            QCOMPARE(syncSession().lines().value(0), QStringLiteral("target: 127.0.0.1"));
+    }
+
     // Someone who starts the program every morning still gets a daily sync: the day counts from the
     // last sync, across runs, with the box and the server as the operator left them.
     void dayCountsFromTheLastSyncAcrossRestarts_data()
