@@ -66,7 +66,8 @@ void AutoSync::setOn(bool on)
         deadlineMs_ = clock_() + leftMs_;
     } else {
         leftMs_ = msUntilDue();
-        phase_ = Phase::Counting; // still due, when the box is ticked again
+        if (phase_ == Phase::AwaitingExchange)
+            phase_ = Phase::Counting; // still due, when the box is ticked again
     }
     on_ = on;
     arm();
@@ -78,6 +79,7 @@ void AutoSync::succeeded(const QDateTime &now)
     leftMs_ = PeriodMs;
     deadlineMs_ = clock_() + PeriodMs;
     phase_ = Phase::Counting;
+    failedTries_ = 0;
     arm();
 }
 
@@ -111,9 +113,9 @@ void AutoSync::timerFired()
 {
     if (!on_)
         return;
-    if (phase_ == Phase::AwaitingExchange) {
+    if (phase_ != Phase::Counting) {
         exchangeMayHaveEnded();
-        if (phase_ == Phase::AwaitingExchange)
+        if (phase_ != Phase::Counting)
             arm();
         return;
     }
@@ -133,7 +135,7 @@ void AutoSync::timerFired()
 
 void AutoSync::startDaily()
 {
-    phase_ = Phase::Counting;
+    phase_ = Phase::Syncing;
     deadlineMs_ = clock_() + PeriodMs;
     arm();
     emit due();
@@ -141,10 +143,33 @@ void AutoSync::startDaily()
 
 void AutoSync::exchangeMayHaveEnded()
 {
-    // A success is told (succeeded()) right after its line, before this runs.
-    if (phase_ != Phase::AwaitingExchange || !on_ || (session_ && session_->busy()))
+    // A success is told (succeeded()) right after its line, before this runs, and ends the phase.
+    if (phase_ == Phase::Counting || (session_ && session_->busy()))
         return;
-    startDaily();
+    if (phase_ == Phase::AwaitingExchange) {
+        if (on_)
+            startDaily();
+        return;
+    }
+    // The daily sync ended without setting the clock (a server down, a step refused): a server
+    // down now may be back within the hour, and one down longer is asked less and less often.
+    phase_ = Phase::Counting;
+    if (failedTries_ < RetryWaitsMs.size()) {
+        waitFor(RetryWaitsMs.at(failedTries_));
+        ++failedTries_;
+    } else {
+        failedTries_ = 0;
+        waitFor(PeriodMs);
+    }
+}
+
+void AutoSync::waitFor(qint64 ms)
+{
+    if (on_)
+        deadlineMs_ = clock_() + ms;
+    else
+        leftMs_ = ms;
+    arm();
 }
 
 bool AutoSync::rememberedOn()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 class QTimer;
@@ -15,7 +16,9 @@ class SyncSession;
 // remembered. The 24 hours run on a clock that never jumps and goes on while the machine sleeps, so
 // a change of the PC clock, a synchronisation's included, moves nothing, and a laptop that slept
 // through its day syncs soon after it wakes; they pause while the box is unticked. An exchange under
-// way when the day ends (the operator's) runs to its end: a clock it sets is the day's sync.
+// way when the day ends (the operator's) runs to its end: a clock it sets is the day's sync. A daily
+// sync that fails is tried again 1, 4 and 12 hours later, each wait after the try before; a sync
+// that sets the clock ends the tries.
 class AutoSync : public QObject
 {
     Q_OBJECT
@@ -23,6 +26,9 @@ public:
     static constexpr qint64 PeriodMs = 24LL * 3600 * 1000;
     // The least wait at the start of a run, when the day was over before it: the window is up first.
     static constexpr qint64 StartDelayMs = 2000;
+    // The waits before a failed daily sync is tried again, one after each failed try; after the
+    // last, the next is a day on.
+    static constexpr std::array<qint64, 3> RetryWaitsMs {1 * 3600 * 1000, 4 * 3600 * 1000, 12 * 3600 * 1000};
     // The longest the timer waits before it looks at the clock again (see arm()).
     static constexpr qint64 LongestWaitMs = 10 * 60 * 1000;
 
@@ -69,12 +75,17 @@ private:
     // and then it is no longer busy.
     void exchangeMayHaveEnded();
 
-    // The day is over, and an exchange under way is let finish before the daily one starts.
-    enum class Phase { Counting, AwaitingExchange };
+    // The day is over, and an exchange under way is let finish before the daily one starts; or the
+    // daily one is under way, and its end decides when the next is due.
+    enum class Phase { Counting, AwaitingExchange, Syncing };
+    // The wait before the next daily sync: by the clock while the box is ticked, as what is left
+    // while it is not.
+    void waitFor(qint64 ms);
 
     Clock clock_;
     QPointer<SyncSession> session_;
     Phase phase_ = Phase::Counting;
+    std::size_t failedTries_ = 0; // daily syncs that failed in a row, up to the retries' count
     QTimer *timer_; // "Timer2": runs while the box is ticked, waking at least every LongestWaitMs
     bool on_ = false;
     qint64 deadlineMs_ = 0; // by clock_, while on

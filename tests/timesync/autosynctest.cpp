@@ -3,6 +3,7 @@
 #include "forms.h"
 #include "main_window.h"
 #include "scripted_time_server.h"
+#include "server_etiquette.h"
 #include "sync_session.h"
 #include "test_environment.h"
 #include "time_servers.h"
@@ -161,6 +162,43 @@ private slots:
         QVERIFY(f.env.host().calls.isEmpty());
         QVERIFY(f.env.host().questions.isEmpty());
         QVERIFY(!settings().contains(QStringLiteral("sync/lastSuccess")));
+    }
+
+    // A daily sync that fails (every one here) is tried again 1, 4 and 12 hours later, each wait
+    // after the try before, then a day on; a sync that sets the clock ends the tries.
+    void failedDailySyncIsTriedAgainAfter1And4And12Hours()
+    {
+        TestEnvironment env; // the PC clock reads 2004, the server 2000: too far for a daily sync
+        LoadedMainWindow f(env);
+        serverEtiquette().setMinimumSpacingMs(0); // hours pass on the test's clock, not on the server's
+        const auto failedTry = [&f] {
+            QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("Step refused. Clock not synchronized"));
+            // What follows the exchange's last line is queued; it runs now.
+            QCoreApplication::sendPostedEvents(&f.window->autoSync(), QEvent::MetaCall);
+        };
+        const QList<qint64> waits {24 * Hour, 1 * Hour, 4 * Hour, 12 * Hour, 24 * Hour, 1 * Hour};
+        for (qsizetype i = 0; i + 1 < waits.size(); ++i) {
+            f.pass(waits.at(i) - 1000);
+            QCOMPARE(f.exchanges->count(), i);
+            f.pass(1000);
+            QCOMPARE(f.exchanges->count(), i + 1);
+            failedTry();
+            QCOMPARE(f.window->autoSync().msUntilDue(), waits.at(i + 1));
+        }
+        f.pass(1 * Hour);
+        failedTry();
+        QCOMPARE(f.window->autoSync().msUntilDue(), 4 * Hour);
+
+        // The operator's sync sets the clock: the next daily one is a day on, and when it fails, the
+        // first retry comes an hour later again.
+        f.env.host().operatorSays = true;
+        QTest::mouseClick(control<QPushButton>(f.window, "Command5"), Qt::LeftButton);
+        QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
+        f.pass(24 * Hour);
+        failedTry();
+        QCOMPARE(f.exchanges->count(), 8);
+        QCOMPARE(f.window->autoSync().msUntilDue(), 1 * Hour);
     }
 
     void untickingPausesTheCountWithoutResettingIt()
