@@ -64,7 +64,7 @@ MainWindow::MainWindow()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &WallClockTimer::timeout, this, &MainWindow::Timer1_Timer);
     // Nobody may be watching the automatic sync: the exchange never makes a large step.
-    autoSync_ = new AutoSync(this);
+    autoSync_ = new AutoSync(syncSession(), this);
     connect(autoSync_, &AutoSync::due, this, [this] { synchronise(SyncTrigger::Automatic); });
     connect(autoSync_, &AutoSync::dueChanged, this, &MainWindow::showWhenAutoSyncIsDue);
     check1->installEventFilter(this);
@@ -75,7 +75,6 @@ MainWindow::MainWindow()
     connect(&session, &SyncSession::logCleared, this, [this] { syncOutcome_.reset(); });
     connect(&session, &SyncSession::lineLogged, this,
         [this](const QString &line) { syncOutcome_.offer(syncLog::spokenOutcome(line)); });
-    connect(&session, &SyncSession::succeeded, autoSync_, [this] { autoSync_->succeeded(wallClock().now()); });
     // The operator's own choices are remembered, and only those: a first start stores nothing.
     connect(check1, &QCheckBox::clicked, this, [](bool on) { AutoSync::rememberOn(on); });
     new ClockHealthSign(Image3, session.health()); // the icon owns it
@@ -138,9 +137,10 @@ void MainWindow::prepareSyncPanel()
     Combo1->addItems(timeServers());
     Combo1->setCurrentIndex(0);
     Combo1->setEditText(server);
-    connect(Combo1, &QComboBox::currentTextChanged, &session, &SyncSession::setServer);
-    connect(Combo1, &QComboBox::activated, this, [this] { AutoSync::rememberServer(Combo1->currentText()); });
-    connect(Combo1->lineEdit(), &QLineEdit::textEdited, this, &AutoSync::rememberServer);
+    // A name is taken once the operator is done with it (Enter, leaving the box, a pick from the
+    // list, or a sync or check started by hand): one half typed is no server to sync with.
+    connect(Combo1->lineEdit(), &QLineEdit::editingFinished, this, &MainWindow::takeServer);
+    connect(Combo1, &QComboBox::activated, this, &MainWindow::takeServer);
 
     // The log shows the program's one synchronisation, whoever started it. The newest line stays in
     // view, so an outcome is seen without scrolling; a success then scrolls its own line to the top.
@@ -157,7 +157,10 @@ void MainWindow::prepareSyncPanel()
 
     preciseCheckBox->setChecked(session.protocol() == SyncSession::Protocol::Ntp);
     connect(preciseCheckBox, &QCheckBox::clicked, this, &MainWindow::preciseCheckBoxClicked);
-    connect(checkButton, &QPushButton::clicked, this, &MainWindow::checkClock);
+    connect(checkButton, &QPushButton::clicked, this, [this] {
+        takeServer();
+        checkClock();
+    });
     connect(Command5, &QPushButton::clicked, this, &MainWindow::Command5_Click);
     connect(Command6, &QPushButton::clicked, this, &MainWindow::Command6_Click);
     connect(Label7, &ClickableLabel::clicked, this, &MainWindow::Label7_Click);
@@ -187,7 +190,19 @@ void MainWindow::Timer1_Timer()
 
 void MainWindow::Command5_Click()
 {
+    takeServer();
     synchronise(SyncTrigger::Operator);
+}
+
+void MainWindow::takeServer()
+{
+    // Enter in the box and the focus leaving it both end one edit, and a pick from the list may end
+    // it too: the choice is used and stored once, and a name the session has already is not stored.
+    const QString server = Combo1->currentText();
+    if (server == syncSession().server())
+        return;
+    syncSession().setServer(server);
+    AutoSync::rememberServer(server);
 }
 
 void MainWindow::checkClock()
@@ -199,7 +214,8 @@ void MainWindow::checkClock()
 
 void MainWindow::synchronise(SyncTrigger trigger)
 {
-    // The session already holds the server: the panel's box hands it every change.
+    // The session holds the server the operator last chose; the daily sync never takes a name still
+    // being typed.
     syncSession().start(trigger);
 }
 

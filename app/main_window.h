@@ -116,6 +116,9 @@ private:
     void buildHiddenControls();
     void setOuterWidth(int twipsWidth);
     void synchronise(SyncTrigger trigger);
+    // Hands the server box's text to the session and the settings, when it differs from the server
+    // in use.
+    void takeServer();
     // Measures the clock against the server shown, without setting it.
     void checkClock();
     FormWindow *openForm(const QString &name, QWidget *opener);

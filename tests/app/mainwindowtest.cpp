@@ -14,6 +14,7 @@
 #include "window_controls.h"
 #include "zone_for_now.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -53,7 +54,10 @@ private slots:
     void startsWithEntryNineShownAndAutoSyncOn()
     {
         TestEnvironment env;
+        // The daily sync counts on a clock that stands still here, so its wait reads whole.
+        AutoSync::setDefaultClock([] { return qint64 {0}; });
         MainWindow *form = loadMainWindow();
+        AutoSync::setDefaultClock({});
         QVERIFY(form && form->isVisible());
         QCOMPARE(Form1(), form);
 
@@ -67,7 +71,7 @@ private slots:
         QVERIFY(control<QCheckBox>(form, "check1")->isChecked());
         QVERIFY(control<QTimer>(form, "Timer2")->isActive());
         // Nothing remembered: the daily sync is a whole day away.
-        QCOMPARE(control<QTimer>(form, "Timer2")->interval(), 24 * 3600 * 1000);
+        QCOMPARE(form->autoSync().msUntilDue(), 24 * 3600 * 1000);
         QVERIFY(control<WallClockTimer>(form, "Timer1")->isActive());
 
         QCOMPARE(form->windowTitle(), QStringLiteral("Sparvane"));
@@ -399,6 +403,33 @@ private slots:
         QCOMPARE(Forms::instance().existing(BeaconMonitor::Name), monitor.data());
         QVERIFY(!(monitor->windowState() & Qt::WindowMinimized));
         QCOMPARE(env.host().calls, (QStringList {QStringLiteral("minimise"), QStringLiteral("minimise")}));
+    }
+
+    // The beacon monitor's "Time Sync." asks the server the operator typed last in the panel: the
+    // way to the monitor leaves the box, and that takes the name.
+    void monitorsTimeSyncAsksTheServerTypedInTheBox()
+    {
+        TestEnvironment env;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        MainWindow *form = loadMainWindow();
+        defineBeaconMonitor();
+        QApplication::setActiveWindow(form);
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
+        QLineEdit *typed = control<QComboBox>(form, "Combo1")->lineEdit();
+        typed->selectAll();
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+        QTest::keyClicks(typed, host);
+        QTest::mouseClick(control<QPushButton>(form, "Command9"), Qt::LeftButton);
+        QPointer<FormWindow> monitor = Forms::instance().existing(BeaconMonitor::Name);
+        QVERIFY(monitor && monitor->isVisible());
+        QApplication::setActiveWindow(monitor);
+        QVERIFY(QTest::qWaitForWindowActive(monitor));
+        QTest::mouseClick(control<QPushButton>(monitor, "Command3"), Qt::LeftButton);
+        QCOMPARE(syncSession().lines().value(0), QStringLiteral("target: ") + host);
+        const QSettings settings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
+        QCOMPARE(settings.value(QStringLiteral("sync/server")).toString(), host);
     }
 
     void logBookButtonLeavesAnOpenLogBookAlone()

@@ -3,6 +3,7 @@
 #include "forms.h"
 #include "main_window.h"
 #include "scripted_time_server.h"
+#include "server_etiquette.h"
 #include "sync_session.h"
 #include "test_environment.h"
 #include "time_servers.h"
@@ -10,6 +11,7 @@
 #include "window_controls.h"
 #include "zone_for_now.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -36,7 +38,7 @@ struct LoadedMainWindow
         : env(env)
         , server({{Server::send(QByteArray::fromHex("BC17C200")), Server::close()}})
     {
-        AutoSync::setDefaultClock([this] { return monotonicMs; });
+        AutoSync::setDefaultClock([this] { return sinceBootMs; });
         load();
     }
     ~LoadedMainWindow() { AutoSync::setDefaultClock({}); }
@@ -47,7 +49,9 @@ struct LoadedMainWindow
     void load()
     {
         window = loadMainWindow();
-        control<QComboBox>(window, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
+        // The local server is the one in use, as if the operator had chosen it; the panel shows it.
+        syncSession().setServer(QStringLiteral("127.0.0.1"));
+        buildDeferredControls(window);
         syncSession().timeClient()->setServerPort(server.port());
         exchanges = std::make_unique<QSignalSpy>(syncSession().timeClient(), &TimeSyncClient::logCleared);
     }
@@ -64,7 +68,7 @@ struct LoadedMainWindow
     // limit), and the timer fires as it would when its wait is over.
     void pass(qint64 ms)
     {
-        monotonicMs += ms;
+        sinceBootMs += ms;
         fire(window, "Timer2");
     }
 
@@ -73,7 +77,7 @@ struct LoadedMainWindow
 
     TestEnvironment &env;
     Server server;
-    qint64 monotonicMs = 1'000'000;
+    qint64 sinceBootMs = 1'000'000;
     MainWindow *window = nullptr;
     std::unique_ptr<QSignalSpy> exchanges;
 };
@@ -82,6 +86,8 @@ QSettings settings()
 {
     return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
 }
+
+const QString ServerKey = QStringLiteral("sync/server");
 
 } // namespace
 
@@ -122,6 +128,27 @@ private slots:
         QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
     }
 
+    // A laptop that sleeps stops the timer's wait as well as the monotonic clock: the timer wakes at
+    // least every ten minutes and reads a clock that went on counting, so the sync comes soon after
+    // the machine wakes from a sleep past its day.
+    void syncsSoonAfterSleepingThroughTheDay()
+    {
+        TestEnvironment env;
+        LoadedMainWindow f(env);
+        QSignalSpy due(&f.window->autoSync(), &AutoSync::due);
+        QCOMPARE(f.timer()->interval(), 10 * 60 * 1000);
+        f.pass(20 * Hour);
+        QCOMPARE(due.count(), 0);
+        QCOMPARE(f.timer()->interval(), 10 * 60 * 1000);
+        f.pass(4 * Hour - 5 * 60 * 1000);
+        QCOMPARE(f.timer()->interval(), 5 * 60 * 1000);
+
+        f.pass(25 * Hour); // asleep, then the first wake
+        QCOMPARE(due.count(), 1);
+        QCOMPARE(f.exchanges->count(), 1);
+        QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
+    }
+
     // Nobody watches the 24-hour sync: a server far off is logged and the clock is left alone.
     void automaticSyncNeverStepsFar()
     {
@@ -135,6 +162,43 @@ private slots:
         QVERIFY(f.env.host().calls.isEmpty());
         QVERIFY(f.env.host().questions.isEmpty());
         QVERIFY(!settings().contains(QStringLiteral("sync/lastSuccess")));
+    }
+
+    // A daily sync that fails (every one here) is tried again 1, 4 and 12 hours later, each wait
+    // after the try before, then a day on; a sync that sets the clock ends the tries.
+    void failedDailySyncIsTriedAgainAfter1And4And12Hours()
+    {
+        TestEnvironment env; // the PC clock reads 2004, the server 2000: too far for a daily sync
+        LoadedMainWindow f(env);
+        serverEtiquette().setMinimumSpacingMs(0); // hours pass on the test's clock, not on the server's
+        const auto failedTry = [&f] {
+            QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("Step refused. Clock not synchronized"));
+            // What follows the exchange's last line is queued; it runs now.
+            QCoreApplication::sendPostedEvents(&f.window->autoSync(), QEvent::MetaCall);
+        };
+        const QList<qint64> waits {24 * Hour, 1 * Hour, 4 * Hour, 12 * Hour, 24 * Hour, 1 * Hour};
+        for (qsizetype i = 0; i + 1 < waits.size(); ++i) {
+            f.pass(waits.at(i) - 1000);
+            QCOMPARE(f.exchanges->count(), i);
+            f.pass(1000);
+            QCOMPARE(f.exchanges->count(), i + 1);
+            failedTry();
+            QCOMPARE(f.window->autoSync().msUntilDue(), waits.at(i + 1));
+        }
+        f.pass(1 * Hour);
+        failedTry();
+        QCOMPARE(f.window->autoSync().msUntilDue(), 4 * Hour);
+
+        // The operator's sync sets the clock: the next daily one is a day on, and when it fails, the
+        // first retry comes an hour later again.
+        f.env.host().operatorSays = true;
+        QTest::mouseClick(control<QPushButton>(f.window, "Command5"), Qt::LeftButton);
+        QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
+        f.pass(24 * Hour);
+        failedTry();
+        QCOMPARE(f.exchanges->count(), 8);
+        QCOMPARE(f.window->autoSync().msUntilDue(), 1 * Hour);
     }
 
     void untickingPausesTheCountWithoutResettingIt()
@@ -167,6 +231,52 @@ private slots:
         QCOMPARE(f.exchanges->count(), 1);
         f.pass(1000);
         QCOMPARE(f.exchanges->count(), 2);
+    }
+
+    // The day may end while the operator's own exchange is under way: that exchange runs to its end
+    // rather than being dropped. If it set the clock, it is the day's sync; if not, the daily one
+    // starts then.
+    void dailySyncWaitsForTheExchangeUnderWay_data()
+    {
+        QTest::addColumn<bool>("clockSet");
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<int>("exchanges");
+        const QString refused = QStringLiteral("SetSystemTime failed. Clock not synchronized");
+        QTest::newRow("the operator's sync sets the clock")
+            << true << QStringLiteral("clock synchronized successfully.") << 1;
+        QTest::newRow("the setter refuses") << false << refused << 2;
+    }
+    void dailySyncWaitsForTheExchangeUnderWay()
+    {
+        QFETCH(bool, clockSet);
+        QFETCH(QString, lastLine);
+        QFETCH(int, exchanges);
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
+        LoadedMainWindow f(env);
+        f.env.host().deferClockAnswers = true;
+        f.pass(24 * Hour - 1000);
+        QTest::mouseClick(control<QPushButton>(f.window, "Command5"), Qt::LeftButton);
+        QTRY_COMPARE(f.env.host().calls, QStringList {QStringLiteral("settime 2000-01-01T00:00:00")});
+
+        // The day ends while the clock setter has yet to answer the operator's exchange.
+        f.pass(1000);
+        f.pass(10 * 60 * 1000);
+        QCOMPARE(f.exchanges->count(), 1);
+        QVERIFY(syncSession().busy());
+
+        const ClockChangeResult answer = clockSet
+            ? ClockChangeResult::done()
+            : ClockChangeResult::refused(QStringLiteral("not permitted"));
+        QVERIFY(f.env.host().answerClockChange(answer));
+        QCOMPARE(syncSession().lines().filter(lastLine).size(), 1);
+        QTRY_COMPARE(f.exchanges->count(), exchanges);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.exchanges->count(), exchanges);
+        QCOMPARE(f.window->autoSync().msUntilDue(), 24 * Hour);
+        if (clockSet)
+            QCOMPARE(syncSession().lastLine(), lastLine);
+        else
+            QCOMPARE(syncSession().lines().value(0), QStringLiteral("target: 127.0.0.1"));
     }
 
     // Someone who starts the program every morning still gets a daily sync: the day counts from the
@@ -231,6 +341,60 @@ private slots:
         control<QComboBox>(window, "Combo1")->setCurrentIndex(3);
         emit control<QComboBox>(window, "Combo1")->activated(3);
         QCOMPARE(settings().value(QStringLiteral("sync/server")).toString(), timeServers().at(3));
+    }
+
+    // A name half typed in the server box is neither the daily sync's server nor the one kept for
+    // the next run: the box's text is taken once the operator is done with it, and stored once.
+    void serverIsTakenOnceTheOperatorIsDone_data()
+    {
+        QTest::addColumn<int>("doneKey"); // 0: the "Synchronize Time" button
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Tab to the next control") << int(Qt::Key_Tab);
+        QTest::newRow("the next server in the list") << int(Qt::Key_Down);
+        QTest::newRow("Synchronize Time") << 0;
+    }
+    void serverIsTakenOnceTheOperatorIsDone()
+    {
+        QFETCH(int, doneKey);
+        TestEnvironment env(QDateTime(QDate(2000, 1, 1), QTime(0, 0, 30), Qt::UTC));
+        settings().setValue(ServerKey, QStringLiteral("127.0.0.1")); // chosen in an earlier run
+        LoadedMainWindow f(env);
+        QApplication::setActiveWindow(f.window);
+        QVERIFY(QTest::qWaitForWindowActive(f.window));
+        QTest::mouseClick(control<ClickableLabel>(f.window, "Image3"), Qt::LeftButton);
+        QComboBox *servers = control<QComboBox>(f.window, "Combo1");
+        QLineEdit *box = servers->lineEdit();
+        QCOMPARE(f.window->focusWidget(), servers);
+        const QString typed = QStringLiteral("127.0.0.1:%1").arg(f.server.port());
+        box->selectAll();
+        QTest::keyClicks(box, typed.left(5));
+
+        // The day ends while the operator is typing.
+        f.pass(24 * Hour);
+        QCOMPARE(f.exchanges->count(), 1);
+        QCOMPARE(syncSession().lines().value(0), QStringLiteral("target: 127.0.0.1"));
+        QTRY_COMPARE(syncSession().lastLine(), QStringLiteral("clock synchronized successfully."));
+        QCOMPARE(settings().value(ServerKey).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(box->text(), typed.left(5));
+
+        QTest::keyClicks(box, typed.mid(5));
+        QCOMPARE(syncSession().server(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(settings().value(ServerKey).toString(), QStringLiteral("127.0.0.1"));
+        if (doneKey)
+            QTest::keyClick(box, Qt::Key(doneKey));
+        else
+            QTest::mouseClick(control<QPushButton>(f.window, "Command5"), Qt::LeftButton);
+        const QString taken = doneKey == Qt::Key_Down ? timeServers().at(1) : typed;
+        QCOMPARE(syncSession().server(), taken);
+        QCOMPARE(settings().value(ServerKey).toString(), taken);
+
+        // Stored once: the focus leaving the box afterwards, the same choice still, stores nothing.
+        settings().setValue(ServerKey, QStringLiteral("stored once"));
+        servers->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QVERIFY(!servers->hasFocus());
+        QCOMPARE(settings().value(ServerKey).toString(), QStringLiteral("stored once"));
+        QCOMPARE(syncSession().server(), taken);
     }
 
     // The tooltip says when the next sync is due, by the PC's local clock and regional forms.
