@@ -1,8 +1,8 @@
 #include "auto_sync.h"
 
 #include "kernel_time.h"
+#include "settings_writer.h"
 #include "sync_session.h"
-#include "user_settings.h"
 #include "wall_clock.h"
 
 #include <QTimer>
@@ -47,7 +47,7 @@ AutoSync::AutoSync(SyncSession &session, QObject *parent, Clock clock)
 void AutoSync::begin(const QDateTime &now)
 {
     leftMs_ = PeriodMs;
-    const QDateTime last = userSettings().value(LastSuccessKey).toDateTime();
+    const QDateTime last = settingsWriter::value(LastSuccessKey).toDateTime();
     if (last.isValid()) {
         // A last sync "later" than now means the clock was set back since: a whole day to go.
         const qint64 sinceMs = last.msecsTo(now);
@@ -75,7 +75,8 @@ void AutoSync::setOn(bool on)
 
 void AutoSync::succeeded(const QDateTime &now)
 {
-    userSettings().setValue(LastSuccessKey, now.toUTC());
+    // Off the UI thread: the success line is not held up by a file write.
+    settingsWriter::write({{LastSuccessKey, now.toUTC()}});
     leftMs_ = PeriodMs;
     deadlineMs_ = clock_() + PeriodMs;
     phase_ = Phase::Counting;
@@ -174,20 +175,20 @@ void AutoSync::waitFor(qint64 ms)
 
 bool AutoSync::rememberedOn()
 {
-    return userSettings().value(OnKey, true).toBool();
+    return settingsWriter::value(OnKey, true).toBool();
 }
 
 void AutoSync::rememberOn(bool on)
 {
-    userSettings().setValue(OnKey, on);
+    settingsWriter::write({{OnKey, on}});
 }
 
 QString AutoSync::rememberedServer()
 {
-    return userSettings().value(ServerKey).toString();
+    return settingsWriter::value(ServerKey).toString();
 }
 
 void AutoSync::rememberServer(const QString &server)
 {
-    userSettings().setValue(ServerKey, server);
+    settingsWriter::write({{ServerKey, server}});
 }

@@ -6,6 +6,7 @@
 #include "log_book.h"
 #include "main_window.h"
 #include "screen_placement.h"
+#include "settings_writer.h"
 #include "sync_session.h"
 #include "test_environment.h"
 #include "time_servers.h"
@@ -130,6 +131,7 @@ private slots:
         servers->setCurrentIndex(3);
         emit servers->activated(3);
         QCOMPARE(syncSession().server(), timeServers().at(3));
+        settingsWriter::flush(); // written off the UI thread
         QCOMPARE(QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane")).value(QStringLiteral("sync/server")),
             QVariant(timeServers().at(3)));
     }
@@ -340,15 +342,26 @@ private slots:
         QVERIFY(!log->horizontalScrollBar()->isVisible());
     }
 
+    // A clock set, or one left alone because it already agrees with the server: either way the
+    // exchange's last line goes to the top.
+    void successLineIsScrolledUpAsFarAsTheLogGoes_data()
+    {
+        QTest::addColumn<int>("serverAheadSecs");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("set") << 10 << "clock synchronized successfully.";
+        QTest::newRow("agrees") << 0 << "the clock agrees with the server to within a second; not changed";
+    }
     void successLineIsScrolledUpAsFarAsTheLogGoes()
     {
+        QFETCH(int, serverAheadSecs);
+        QFETCH(QString, line);
         TestEnvironment env;
         MainWindow *form = loadMainWindow();
         QTest::mouseClick(control<ClickableLabel>(form, "Image3"), Qt::LeftButton);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        // The server answers the PC clock's own moment, in whatever zone the suite runs.
-        const qint64 now = env.clock().now().toSecsSinceEpoch();
+        // The server answers the PC clock's own moment, in whatever zone the suite runs, or ahead of it.
+        const qint64 now = env.clock().now().toSecsSinceEpoch() + serverAheadSecs;
         connect(&server, &QTcpServer::newConnection, &server, [&server, now] {
             QTcpSocket *peer = server.nextPendingConnection();
             const quint32 seconds = quint32(now + 2208988800LL);
@@ -360,8 +373,7 @@ private slots:
         syncSession().timeClient()->setServerPort(server.serverPort());
         control<QComboBox>(form, "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
         QTest::mouseClick(control<QPushButton>(form, "Command5"), Qt::LeftButton);
-        QTRY_COMPARE(lastLine(control<QListWidget>(form, "List1")),
-            QStringLiteral("clock synchronized successfully."));
+        QTRY_COMPARE(lastLine(control<QListWidget>(form, "List1")), line);
         // The success line goes to the top as far as the scroll range allows; being the last line,
         // it stops at the end of the range, in full view.
         QListWidget *log = control<QListWidget>(form, "List1");
@@ -428,6 +440,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(monitor));
         QTest::mouseClick(control<QPushButton>(monitor, "Command3"), Qt::LeftButton);
         QCOMPARE(syncSession().lines().value(0), QStringLiteral("target: ") + host);
+        settingsWriter::flush(); // written off the UI thread
         const QSettings settings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
         QCOMPARE(settings.value(QStringLiteral("sync/server")).toString(), host);
     }

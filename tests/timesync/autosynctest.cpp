@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "scripted_time_server.h"
 #include "server_etiquette.h"
+#include "settings_writer.h"
 #include "sync_session.h"
 #include "test_environment.h"
 #include "time_servers.h"
@@ -39,6 +40,8 @@ struct LoadedMainWindow
         , server({{Server::send(QByteArray::fromHex("BC17C200")), Server::close()}})
     {
         AutoSync::setDefaultClock([this] { return sinceBootMs; });
+        // The daily sync asks twice, a spacing apart; the test need not wait the server's 4 s.
+        serverEtiquette().setMinimumSpacingMs(50);
         load();
     }
     ~LoadedMainWindow() { AutoSync::setDefaultClock({}); }
@@ -82,8 +85,10 @@ struct LoadedMainWindow
     std::unique_ptr<QSignalSpy> exchanges;
 };
 
+// The settings as they reach the disk: the program writes them off the UI thread.
 QSettings settings()
 {
+    settingsWriter::flush();
     return QSettings(QStringLiteral("Sparvane"), QStringLiteral("Sparvane"));
 }
 
