@@ -22,15 +22,25 @@ using Run = ProgramRun;
 // A system bus that is not there.
 constexpr const char *NoSystemBus = "unix:path=/nonexistent/system_bus_socket";
 
-// Runs the program with no display and no window system; under libfaketime with the clock the
-// given seconds off when `offset` is not empty.
-Run program(const QStringList &arguments, const QString &offset = QString())
+// The environment of a run of the program: no display, no window system, no system bus, and the
+// user's settings under `home`, the test's own.
+QProcessEnvironment programEnvironment(const QTemporaryDir &home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromLatin1(NoSystemBus));
-    return runProgram(QStringLiteral(SPARVANE_PROGRAM), arguments, env, offset);
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    return env;
+}
+
+// Runs the program as a first run, with settings of its own; under libfaketime with the clock the
+// given seconds off when `offset` is not empty.
+Run program(const QStringList &arguments, const QString &offset = QString())
+{
+    const QTemporaryDir home;
+    return runProgram(QStringLiteral(SPARVANE_PROGRAM), arguments, programEnvironment(home), offset);
 }
 
 QString at(const ChronyServer &chrony)
