@@ -120,6 +120,14 @@ void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, con
         fail();
         return;
     }
+    // A turn far off, after a RATE or a query by another run, is not waited for: a check from cron
+    // would hang for minutes. The operator learns when to try again.
+    if (const qint64 waitMs = serverEtiquette().waitMs(serverKey_); waitMs > ServerEtiquette::LongestWaitMs) {
+        running_ = false;
+        logReason(serverEtiquette().notNowLine(serverKey_, address_.toString(), waitMs));
+        fail();
+        return;
+    }
     // A connected socket only takes datagrams from the server's address and port.
     socket_->connectToHost(address_, port_);
 }

@@ -6,6 +6,7 @@
 #include "program_run.h"
 #include "scripted_ntp_server.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include <chrono>
 
 namespace {
 
@@ -41,6 +44,46 @@ Run program(const QStringList &arguments, const QString &offset = QString())
 {
     const QTemporaryDir home;
     return runProgram(QStringLiteral(SPARVANE_PROGRAM), arguments, programEnvironment(home), offset);
+}
+
+// Runs the program with its settings under `home` while this thread's event loop goes on, so that a
+// scripted server of the test answers it.
+Run programServedHere(const QStringList &arguments, const QTemporaryDir &home)
+{
+    return runProgramServedHere(QStringLiteral(SPARVANE_PROGRAM), arguments, programEnvironment(home));
+}
+
+// The system clock now, in ns since 1970: what a scripted server that keeps true time answers.
+qint64 systemNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// A scripted server's answer that keeps this machine's time, `offsetMs` ahead, with the other fields
+// as given.
+QByteArray timeAnswer(const QByteArray &request, qint64 offsetMs = 0, ScriptedNtpServer::Reply r = {})
+{
+    r.receiveNs = r.transmitNs = systemNowNs() + offsetMs * 1'000'000;
+    return ScriptedNtpServer::reply(request, r);
+}
+
+// A scripted server's kiss-o'-death with the given code.
+QByteArray kissAnswer(const QByteArray &request, const QByteArray &code)
+{
+    ScriptedNtpServer::Reply r;
+    r.stratum = 0;
+    r.referenceId = code;
+    return ScriptedNtpServer::reply(request, r);
+}
+
+// The command line of a one-query check of `server`, and any more options.
+QStringList checkOf(const ScriptedNtpServer &server, const QStringList &more = {})
+{
+    return QStringList {QStringLiteral("--check-clock"), QStringLiteral("127.0.0.1:%1").arg(server.port()),
+               QStringLiteral("--samples"), QStringLiteral("1")}
+    + more;
 }
 
 QString at(const ChronyServer &chrony)
@@ -307,31 +350,80 @@ private slots:
     // A server that sent DENY is not asked by the next run either, a check from cron say.
     void aRefusalOutlivesTheRun()
     {
-        ScriptedNtpServer server({[](const QByteArray &request) {
-            ScriptedNtpServer::Reply r;
-            r.stratum = 0;
-            r.referenceId = "DENY";
-            return QList {ScriptedNtpServer::reply(request, r)};
-        }});
-        QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QString::fromLatin1(NoSystemBus));
-        const QStringList arguments {QStringLiteral("--check-clock"),
-            QStringLiteral("127.0.0.1:%1").arg(server.port()), QStringLiteral("--samples"), QStringLiteral("1")};
+        ScriptedNtpServer server(
+            {[](const QByteArray &request) { return QList {kissAnswer(request, "DENY")}; }});
+        const QTemporaryDir home;
         for (int run = 0; run < 2; ++run) {
-            QProcess process;
-            process.setProcessEnvironment(env);
-            process.start(QStringLiteral(SPARVANE_PROGRAM), arguments);
-            // The server answers from this thread's event loop while the program runs.
-            QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 20'000);
-            QCOMPARE(process.exitCode(), 3);
-            const QByteArray errors = process.readAllStandardError();
+            const Run done = programServedHere(checkOf(server), home);
+            QCOMPARE(done.status, 3);
             if (run == 1)
-                QVERIFY2(errors.contains("it refused this client earlier (kiss-o'-death DENY"), errors.constData());
+                QVERIFY2(done.errors.contains("it refused this client earlier (kiss-o'-death DENY"),
+                    done.errors.constData());
         }
         QCOMPARE(server.requests(), 1);
+    }
+
+    // NIST refuses clients that ask more than once every 4 s, whether one run asks or two in a row.
+    void theNextRunWaitsForTheServersTurn()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> arrivals;
+        ScriptedNtpServer server({[&](const QByteArray &request) {
+            arrivals << clock.elapsed();
+            return QList {timeAnswer(request)};
+        }});
+        const QTemporaryDir home;
+        for (int run = 0; run < 2; ++run) {
+            const Run done = programServedHere(checkOf(server), home);
+            QVERIFY2(done.status == 0, done.errors.constData());
+        }
+        QCOMPARE(arrivals.size(), 2);
+        QVERIFY2(arrivals.at(1) - arrivals.at(0) >= 3990,
+            qPrintable(QString::number(arrivals.at(1) - arrivals.at(0))));
+    }
+
+    // A RATE doubles the spacing for the next runs too. A run whose turn is further off than 8 s asks
+    // nothing and says when to try again.
+    void theNextRunsHeedARate()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> arrivals;
+        ScriptedNtpServer server({[&](const QByteArray &request) {
+            arrivals << clock.elapsed();
+            return QList {kissAnswer(request, "RATE")};
+        }});
+        const QTemporaryDir home;
+        const QStringList arguments = checkOf(server, {QStringLiteral("--json")});
+        for (int run = 0; run < 2; ++run) {
+            const Run done = programServedHere(arguments, home);
+            QVERIFY2(done.status == 3, done.errors.constData());
+        }
+        QCOMPARE(arrivals.size(), 2);
+        QVERIFY2(arrivals.at(1) - arrivals.at(0) >= 7990,
+            qPrintable(QString::number(arrivals.at(1) - arrivals.at(0))));
+
+        // Now 16 s between queries, and the last one just now.
+        const Run refused = programServedHere(arguments, home);
+        QCOMPARE(refused.status, 3);
+        const QString reason = QJsonDocument::fromJson(refused.out).object().value("error").toString();
+        const QRegularExpressionMatch notNow = QRegularExpression(
+            QStringLiteral(R"(: not asking 127\.0\.0\.1 now: it )"
+                           R"(was asked (\d+\.\d) s ago, and is asked at most once every 16 s; try )"
+                           R"(again after (\d\d:\d\d:\d\d) UTC$)"))
+                                                   .match(reason);
+        QVERIFY2(reason.startsWith(QLatin1String("no usable reply from 127.0.0.1")) && notNow.hasMatch(),
+            qPrintable(reason));
+        QVERIFY2(notNow.captured(1).toDouble() < 2.0, qPrintable(reason));
+        // The turn comes 16 s after the last query, to the next whole second.
+        const QTime turn = QTime::fromString(notNow.captured(2), QStringLiteral("HH:mm:ss"));
+        const qint64 secondsToTurn = QDateTime::currentDateTimeUtc().time().secsTo(turn);
+        QVERIFY2((secondsToTurn + 86'400) % 86'400 >= 13 && (secondsToTurn + 86'400) % 86'400 <= 17,
+            qPrintable(reason));
+        QVERIFY2(refused.errors.contains("\n   not asking 127.0.0.1 now: it was asked "),
+            refused.errors.constData());
+        QCOMPARE(arrivals.size(), 2);
     }
 
     // The verdict counts the measurement's own error bound: half the round trip plus the server's
