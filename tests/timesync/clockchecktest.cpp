@@ -216,7 +216,7 @@ private slots:
         NtpPacket::Sample best {372'100'000, 31'000'000, 1, 0};
         QCOMPARE(ClockCheck::text(request, best, 4, system),
             QStringLiteral(
-                "time.nist.gov: offset +372.1 ms (this clock is behind), delay 31.0 ms, stratum 1, "
+                "time.nist.gov:123: offset +372.1 ms (this clock is behind), delay 31.0 ms, stratum 1, "
                 "4 samples\n")
                 + line + QStringLiteral("\nOutside the tolerance of 100 ms.\n"));
         const QString json = ClockCheck::json(request, best, 4, system);
@@ -239,9 +239,9 @@ private slots:
         const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QVERIFY2(
-            QRegularExpression(
-                QStringLiteral(
-                    R"(^127\.0\.0\.1: offset (0\.0 ms|[+-]\d+\.\d ms \(this clock is (behind|ahead)\)), delay \d+\.\d ms, stratum 8, 1 sample$)"))
+            QRegularExpression(QStringLiteral(R"(^127\.0\.0\.1:)") + QString::number(chrony_.port())
+                + QStringLiteral(
+                    R"(: offset (0\.0 ms|[+-]\d+\.\d ms \(this clock is (behind|ahead)\)), delay \d+\.\d ms, stratum 8, 1 sample$)"))
                 .match(lines.at(0))
                 .hasMatch(),
             qPrintable(lines.at(0)));
@@ -280,10 +280,12 @@ private slots:
         QStringList keys = object.keys();
         keys.sort();
         QCOMPARE(keys,
-            (QStringList {"delay_ms", "error_bound_ms", "offset_ms", "samples", "server", "stratum",
+            (QStringList {"address", "delay_ms", "error_bound_ms", "leap", "measured_at", "offset_ms",
+                "reference_id", "root_delay_ms", "root_dispersion_ms", "samples", "server", "stratum",
                 "system_estimated_error_ms", "system_synchronized", "tolerance_ms", "verdict",
                 "within_tolerance"}));
-        QCOMPARE(object.value("server").toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(object.value("server").toString(), at(chrony_));
+        QCOMPARE(object.value("address").toString(), QStringLiteral("127.0.0.1"));
         QCOMPARE(object.value("verdict").toString(), within ? QStringLiteral("within") : QStringLiteral("outside"));
         // Loopback and chronyd's own root distance: well under a millisecond of doubt.
         QVERIFY2(object.value("error_bound_ms").toDouble() < 5.0, run.out.constData());
@@ -315,7 +317,8 @@ private slots:
         QCOMPARE(run.status, 1);
         const QList<QByteArray> lines = run.out.trimmed().split('\n');
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(QRegularExpression(QStringLiteral(R"(^127\.0\.0\.1: offset )") + offset
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^127\.0\.0\.1:)") + QString::number(chrony_.port())
+                     + QStringLiteral(": offset ") + offset
                      + QStringLiteral(R"(, delay \d+\.\d ms, stratum 8, 1 sample$)"))
                      .match(QString::fromUtf8(lines.at(0)))
                      .hasMatch(),
@@ -343,7 +346,8 @@ private slots:
         QVERIFY2(document.object().value("error").toString().startsWith(
                      QLatin1String("no usable reply from 127.0.0.1")),
             run.out.constData());
-        QCOMPARE(document.object().value("server").toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(
+            document.object().value("server").toString(), QStringLiteral("127.0.0.1:%1").arg(closedPort));
         QCOMPARE(run.out.count('\n'), 1);
     }
 
@@ -426,6 +430,79 @@ private slots:
         QCOMPARE(arrivals.size(), 2);
     }
 
+    // The answer names what was asked: the server as named with its port, the address asked, and
+    // what the server said of itself.
+    void namesWhatWasAsked_data()
+    {
+        QTest::addColumn<int>("stratum");
+        QTest::addColumn<QByteArray>("referenceId");
+        QTest::addColumn<int>("leap");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("stratum 1, a leap second tonight") << 1 << QByteArray("GPS") << 1 << "GPS";
+        QTest::newRow("stratum 2") << 2 << QByteArray::fromHex("C0000201") << 0 << "192.0.2.1";
+    }
+    void namesWhatWasAsked()
+    {
+        QFETCH(int, stratum);
+        QFETCH(QByteArray, referenceId);
+        QFETCH(int, leap);
+        QFETCH(QString, shown);
+        ScriptedNtpServer::Reply r;
+        r.stratum = stratum;
+        r.referenceId = referenceId;
+        r.leap = leap;
+        r.rootDelay = 0x0000'1000; // 62.5 ms
+        r.rootDispersion = 0x0000'0800; // 31.25 ms
+        ScriptedNtpServer server(
+            {[&r](const QByteArray &request) { return QList {timeAnswer(request, 0, r)}; }});
+        const QTemporaryDir home;
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const Run run = programServedHere(checkOf(server, {QStringLiteral("--json")}), home);
+        QVERIFY2(run.status == 0, run.errors.constData());
+        const QJsonObject object = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(object.value("server").toString(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        QCOMPARE(object.value("address").toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(object.value("stratum").toInt(), stratum);
+        QCOMPARE(object.value("leap").toInt(), leap);
+        QCOMPARE(object.value("reference_id").toString(), shown);
+        QCOMPARE(object.value("root_delay_ms").toDouble(), 62.5);
+        QCOMPARE(object.value("root_dispersion_ms").toDouble(), 31.25);
+        const QString measuredAt = object.value("measured_at").toString();
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)"))
+                     .match(measuredAt)
+                     .hasMatch(),
+            qPrintable(measuredAt));
+        const QDateTime at = QDateTime::fromString(measuredAt, Qt::ISODateWithMs);
+        QVERIFY2(at >= before.addMSecs(-1) && at <= QDateTime::currentDateTimeUtc(), qPrintable(measuredAt));
+    }
+
+    void namesTheServerWithItsPort_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("name") << "time.nist.gov" << 123 << "time.nist.gov:123";
+        QTest::newRow("IPv4") << "127.0.0.1" << 14125 << "127.0.0.1:14125";
+        QTest::newRow("IPv6") << "::1" << 4123 << "[::1]:4123";
+    }
+    void namesTheServerWithItsPort()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, named);
+        const ClockCheck::Request request {host, quint16(port), 4, 100, true};
+        const NtpPacket::Sample best {1'000'000, 2'000'000, 1, 0};
+        QVERIFY(
+            ClockCheck::text(request, best, 4, {}).startsWith(named + QStringLiteral(": offset +1.0 ms")));
+        QCOMPARE(
+            QJsonDocument::fromJson(ClockCheck::json(request, best, 4, {}).toUtf8()).object().value("server"),
+            named);
+        QCOMPARE(QJsonDocument::fromJson(ClockCheck::jsonError(request, QStringLiteral("none")).toUtf8())
+                     .object()
+                     .value("server"),
+            named);
+    }
+
     // The verdict counts the measurement's own error bound: half the round trip plus the server's
     // root distance.
     void givesAVerdictWithItsBound_data()
@@ -482,7 +559,7 @@ private slots:
         const ClockCheck::Request request {QStringLiteral("time.nist.gov"), 123, 4, 100, false};
         NtpPacket::Sample best {-40'000, 200'000, 1, 0, 0, 0};
         QCOMPARE(ClockCheck::text(request, best, 4, {}).section(QLatin1Char('\n'), 0, 0),
-            QStringLiteral("time.nist.gov: offset 0.0 ms, delay 0.2 ms, stratum 1, 4 samples"));
+            QStringLiteral("time.nist.gov:123: offset 0.0 ms, delay 0.2 ms, stratum 1, 4 samples"));
     }
 
     void refusesBadUsage_data()
