@@ -240,14 +240,18 @@ void NtpClient::backOff(const NtpPacket::Rejection &kiss)
 {
     log(QStringLiteral("   the server asks to back off: no more queries to it now"));
     backedOff_ = true;
+    // The exchange's last word before the sockets close, and so a check's reason: it names the kiss.
+    const QString lead = QStringLiteral("   kiss-o'-death ") + kiss.backOffCode() + QStringLiteral(": ");
     if (kiss.kind == NtpPacket::Rejection::Kind::KissRate) {
         serverEtiquette().slowDown(serverKey_);
-        log(QStringLiteral("   from now on it is asked at most once every %1 s")
-                .arg(serverEtiquette().spacingMs(serverKey_) / 1000.0, 0, 'g', 4));
+        log(lead
+            + QStringLiteral("from now on it is asked at most once every %1 s")
+                  .arg(serverEtiquette().spacingMs(serverKey_) / 1000.0, 0, 'g', 4));
     } else {
         serverEtiquette().refuse(serverKey_, kiss.reason);
-        log(QStringLiteral("   it is not asked again for %1 hours")
-                .arg(ServerEtiquette::RefusalLastsSecs / 3600));
+        log(lead
+            + QStringLiteral("it is not asked again for %1 hours")
+                  .arg(ServerEtiquette::RefusalLastsSecs / 3600));
     }
 }
 

@@ -85,6 +85,20 @@ struct Rejection
     {
         return kind == Kind::KissRate || kind == Kind::KissDeny || kind == Kind::KissRestricted;
     }
+    // The code of a kiss that asks to back off (RATE, DENY, RSTR); empty for any other rejection.
+    [[nodiscard]] QString backOffCode() const
+    {
+        switch (kind) {
+        case Kind::KissRate:
+            return QStringLiteral("RATE");
+        case Kind::KissDeny:
+            return QStringLiteral("DENY");
+        case Kind::KissRestricted:
+            return QStringLiteral("RSTR");
+        default:
+            return {};
+        }
+    }
     // The server answered this very query, so no better answer to it will come.
     [[nodiscard]] bool answersTheQuery() const
     {

@@ -503,6 +503,34 @@ private slots:
             named);
     }
 
+    // The reason a check gives names the kiss-o'-death the server sent.
+    void namesTheKissOfDeath_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("RATE") << QByteArray("RATE")
+                              << "kiss-o'-death RATE: from now on it is asked at most once every 8 s";
+        QTest::newRow("DENY") << QByteArray("DENY")
+                              << "kiss-o'-death DENY: it is not asked again for 24 hours";
+        QTest::newRow("RSTR") << QByteArray("RSTR")
+                              << "kiss-o'-death RSTR: it is not asked again for 24 hours";
+        QTest::newRow("another code")
+            << QByteArray("XMIT") << "reply refused: kiss-o'-death XMIT: the server sent no time";
+    }
+    void namesTheKissOfDeath()
+    {
+        QFETCH(QByteArray, code);
+        QFETCH(QString, reason);
+        ScriptedNtpServer server(
+            {[&code](const QByteArray &request) { return QList {kissAnswer(request, code)}; }});
+        const QTemporaryDir home;
+        const Run run = programServedHere(checkOf(server, {QStringLiteral("--json")}), home);
+        QCOMPARE(run.status, 3);
+        QCOMPARE(QJsonDocument::fromJson(run.out).object().value("error").toString(),
+            QStringLiteral("no usable reply from 127.0.0.1:%1: ").arg(server.port()) + reason);
+        QVERIFY2(run.errors.contains(("   " + reason).toUtf8()), run.errors.constData());
+    }
+
     // The verdict counts the measurement's own error bound: half the round trip plus the server's
     // root distance.
     void givesAVerdictWithItsBound_data()
