@@ -531,6 +531,44 @@ private slots:
         QVERIFY2(run.errors.contains(("   " + reason).toUtf8()), run.errors.constData());
     }
 
+    // Outside only when the offset less the measurement's bound is past the tolerance; undetermined
+    // only when the bound reaches across it.
+    void givesTheVerdictOfTheMeasurement_data()
+    {
+        QTest::addColumn<int>("offsetMs"); // the server ahead of this clock
+        QTest::addColumn<quint32>("rootDispersion"); // 16.16 seconds: the bound, less half the round trip
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("600 ± 200 ms") << 600 << quint32(0x0000'3333) << 1 << "outside";
+        QTest::newRow("-600 ± 200 ms") << -600 << quint32(0x0000'3333) << 1 << "outside";
+        QTest::newRow("1200 ± 1000 ms") << 1200 << quint32(0x0001'0000) << 1 << "outside";
+        QTest::newRow("600 ± 550 ms") << 600 << quint32(0x0000'8CCD) << 4 << "undetermined";
+        QTest::newRow("150 ± 200 ms") << 150 << quint32(0x0000'3333) << 4 << "undetermined";
+        QTest::newRow("20 ± 50 ms") << 20 << quint32(0x0000'0CCD) << 0 << "within";
+    }
+    void givesTheVerdictOfTheMeasurement()
+    {
+        QFETCH(int, offsetMs);
+        QFETCH(quint32, rootDispersion);
+        QFETCH(int, status);
+        QFETCH(QString, verdict);
+        ScriptedNtpServer::Reply r;
+        r.rootDispersion = rootDispersion;
+        ScriptedNtpServer server(
+            {[&](const QByteArray &request) { return QList {timeAnswer(request, offsetMs, r)}; }});
+        const QTemporaryDir home;
+        const Run run = programServedHere(
+            checkOf(server, {QStringLiteral("--tolerance"), QStringLiteral("100"), QStringLiteral("--json")}),
+            home);
+        QVERIFY2(run.status == status, run.out.constData());
+        const QJsonObject object = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(object.value("verdict").toString(), verdict);
+        // The reply may have taken any part of the round trip.
+        QVERIFY2(std::abs(object.value("offset_ms").toDouble() - offsetMs)
+                <= object.value("delay_ms").toDouble() / 2 + 1,
+            run.out.constData());
+    }
+
     // The verdict counts the measurement's own error bound: half the round trip plus the server's
     // root distance.
     void givesAVerdictWithItsBound_data()
