@@ -34,3 +34,9 @@ std::optional<ServerAddress> parseServerAddress(const QString &text)
     }
     return address;
 }
+
+QString serverAddressText(const QString &host, quint16 port)
+{
+    const QString name = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return name + QLatin1Char(':') + QString::number(port);
+}

@@ -15,3 +15,7 @@ struct ServerAddress
 // The server named by `text` (spaces around it ignored); nothing when it names none: no host, a
 // colon with no port after it, a port that is not a number from 1 to 65535, or an open bracket.
 [[nodiscard]] std::optional<ServerAddress> parseServerAddress(const QString &text);
+
+// A host and port written as the operator names them, "host:port", an IPv6 address in brackets
+// ("[::1]:123"), so that parseServerAddress reads it back.
+[[nodiscard]] QString serverAddressText(const QString &host, quint16 port);

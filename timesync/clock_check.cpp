@@ -3,9 +3,11 @@
 #include "command_line.h"
 #include "kernel_time.h"
 #include "ntp_client.h"
+#include "server_address.h"
 #include "sync_log.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -127,6 +129,11 @@ SystemView readSystemView(int timeoutMs)
     return view;
 }
 
+QString serverText(const Request &request)
+{
+    return serverAddressText(request.server, request.port);
+}
+
 ClockVerdict verdict(const Request &request, const NtpPacket::Sample &best)
 {
     return clockVerdict(ms(best.offsetNs), ms(best.errorBoundNs()), request.toleranceMs);
@@ -141,7 +148,7 @@ QString text(const Request &request, const NtpPacket::Sample &best, int samples,
                                                                  : QStringLiteral(" (this clock is behind)");
     QStringList lines;
     lines << QStringLiteral("%1: offset %2 ms%3, delay %4 ms, stratum %5, %6 sample%7")
-                 .arg(request.server, offsetText, direction, msText(ms(best.delayNs), false))
+                 .arg(serverText(request), offsetText, direction, msText(ms(best.delayNs), false))
                  .arg(best.stratum)
                  .arg(samples)
                  .arg(samples == 1 ? QString() : QStringLiteral("s"));
@@ -189,14 +196,23 @@ QString text(const Request &request, const NtpPacket::Sample &best, int samples,
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QString json(const Request &request, const NtpPacket::Sample &best, int samples, const SystemView &system)
+QString json(const Request &request, const NtpPacket::Sample &best, int samples, const SystemView &system,
+    const QString &address)
 {
     const auto rounded = [](double value) { return std::round(value * 1000.0) / 1000.0; };
     QJsonObject object;
-    object.insert(QStringLiteral("server"), request.server);
+    object.insert(QStringLiteral("server"), serverText(request));
+    object.insert(
+        QStringLiteral("address"), address.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(address));
+    object.insert(QStringLiteral("measured_at"),
+        QDateTime::fromMSecsSinceEpoch(best.arrivalNs / 1'000'000, Qt::UTC).toString(Qt::ISODateWithMs));
     object.insert(QStringLiteral("offset_ms"), rounded(ms(best.offsetNs)));
     object.insert(QStringLiteral("delay_ms"), rounded(ms(best.delayNs)));
+    object.insert(QStringLiteral("root_delay_ms"), rounded(ms(best.rootDelayNs)));
+    object.insert(QStringLiteral("root_dispersion_ms"), rounded(ms(best.rootDispersionNs)));
     object.insert(QStringLiteral("stratum"), best.stratum);
+    object.insert(QStringLiteral("leap"), best.leap);
+    object.insert(QStringLiteral("reference_id"), NtpPacket::referenceIdText(best.stratum, best.referenceId));
     object.insert(QStringLiteral("samples"), samples);
     object.insert(QStringLiteral("tolerance_ms"), request.toleranceMs);
     object.insert(QStringLiteral("error_bound_ms"), rounded(ms(best.errorBoundNs())));
@@ -215,7 +231,7 @@ QString json(const Request &request, const NtpPacket::Sample &best, int samples,
 QString jsonError(const Request &request, const QString &reason)
 {
     QJsonObject object;
-    object.insert(QStringLiteral("server"), request.server);
+    object.insert(QStringLiteral("server"), serverText(request));
     object.insert(QStringLiteral("tolerance_ms"), request.toleranceMs);
     object.insert(QStringLiteral("error"), reason);
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
@@ -231,7 +247,8 @@ int run(const Request &request, QTextStream &out, QTextStream &errors)
     int status = NoReplyStatus;
     QObject::connect(&client, &NtpClient::measured, &client, [&](const NtpPacket::Sample &best, int samples) {
         const SystemView system = readSystemView();
-        out << (request.json ? json(request, best, samples, system) : text(request, best, samples, system));
+        out << (request.json ? json(request, best, samples, system, client.address().toString())
+                             : text(request, best, samples, system));
         const ClockVerdict found = verdict(request, best);
         status = found == ClockVerdict::Within ? 0
             : found == ClockVerdict::Outside   ? CheckFailedStatus
@@ -240,7 +257,7 @@ int run(const Request &request, QTextStream &out, QTextStream &errors)
     });
     QObject::connect(&client, &NtpClient::failed, &client, [&] {
         // The reason is the exchange's last word before its closing line.
-        QString reason = QStringLiteral("no usable reply from %1").arg(request.server);
+        QString reason = QStringLiteral("no usable reply from %1").arg(serverText(request));
         for (qsizetype i = log.size() - 2; i >= 0; --i) {
             const QString line = log.at(i).trimmed();
             if (line != syncLog::SocketsClosed.trimmed() && !line.startsWith(QLatin1String("opening"))
@@ -250,7 +267,7 @@ int run(const Request &request, QTextStream &out, QTextStream &errors)
             }
         }
         errors << log.join(QLatin1Char('\n')) << '\n'
-               << QStringLiteral("sparvane: no usable reply from %1\n").arg(request.server);
+               << QStringLiteral("sparvane: no usable reply from %1\n").arg(serverText(request));
         if (request.json)
             out << jsonError(request, reason);
         QCoreApplication::exit(0);

@@ -42,11 +42,14 @@ struct SystemView
 // The printed answer for a measurement.
 [[nodiscard]] QString text(
     const Request &request, const NtpPacket::Sample &best, int samples, const SystemView &system);
-[[nodiscard]] QString json(
-    const Request &request, const NtpPacket::Sample &best, int samples, const SystemView &system);
+// `address` is the one the server was asked at, null in the JSON when not known.
+[[nodiscard]] QString json(const Request &request, const NtpPacket::Sample &best, int samples,
+    const SystemView &system, const QString &address = QString());
 // The verdict counts the measurement's own error bound: within only when the offset and the bound
 // together are, outside only when the offset less the bound is not.
 [[nodiscard]] ClockVerdict verdict(const Request &request, const NtpPacket::Sample &best);
+// The server as the answers name it: its name or address, and its port.
+[[nodiscard]] QString serverText(const Request &request);
 // With --json, the answer when no usable reply came: one object with the reason in "error".
 [[nodiscard]] QString jsonError(const Request &request, const QString &reason);
 

@@ -120,6 +120,14 @@ void NtpClient::lookedUp(int exchange, const QList<QHostAddress> &addresses, con
         fail();
         return;
     }
+    // A turn far off, after a RATE or a query by another run, is not waited for: a check from cron
+    // would hang for minutes. The operator learns when to try again.
+    if (const qint64 waitMs = serverEtiquette().waitMs(serverKey_); waitMs > ServerEtiquette::LongestWaitMs) {
+        running_ = false;
+        logReason(serverEtiquette().notNowLine(serverKey_, address_.toString(), waitMs));
+        fail();
+        return;
+    }
     // A connected socket only takes datagrams from the server's address and port.
     socket_->connectToHost(address_, port_);
 }
@@ -232,14 +240,18 @@ void NtpClient::backOff(const NtpPacket::Rejection &kiss)
 {
     log(QStringLiteral("   the server asks to back off: no more queries to it now"));
     backedOff_ = true;
+    // The exchange's last word before the sockets close, and so a check's reason: it names the kiss.
+    const QString lead = QStringLiteral("   kiss-o'-death ") + kiss.backOffCode() + QStringLiteral(": ");
     if (kiss.kind == NtpPacket::Rejection::Kind::KissRate) {
         serverEtiquette().slowDown(serverKey_);
-        log(QStringLiteral("   from now on it is asked at most once every %1 s")
-                .arg(serverEtiquette().spacingMs(serverKey_) / 1000.0, 0, 'g', 4));
+        log(lead
+            + QStringLiteral("from now on it is asked at most once every %1 s")
+                  .arg(serverEtiquette().spacingMs(serverKey_) / 1000.0, 0, 'g', 4));
     } else {
         serverEtiquette().refuse(serverKey_, kiss.reason);
-        log(QStringLiteral("   it is not asked again for %1 hours")
-                .arg(ServerEtiquette::RefusalLastsSecs / 3600));
+        log(lead
+            + QStringLiteral("it is not asked again for %1 hours")
+                  .arg(ServerEtiquette::RefusalLastsSecs / 3600));
     }
 }
 

@@ -48,6 +48,8 @@ public:
     // True from start() or check() until the server has given its last answer.
     [[nodiscard]] bool isRunning() const override { return running_; }
     void setServerPort(quint16 port) { serverPort_ = port; }
+    // The address the exchange asks, once the server's name is looked up; kept when it ends.
+    [[nodiscard]] const QHostAddress &address() const { return address_; }
     void setSampleCount(int count) { sampleCount_ = std::max(1, count); }
     void setSampleIntervalMs(int ms) { sampleIntervalMs_ = std::max(0, ms); }
     void setReplyTimeoutMs(int ms) { replyTimeoutMs_ = std::max(1, ms); }

@@ -179,12 +179,23 @@ Reply checkReply(
     const std::int64_t there = t2Ns - t1Ns;
     const std::int64_t back = t3Ns - t4Ns;
     const std::int64_t offsetNs = there / 2 + back / 2 + (there % 2 + back % 2) / 2;
-    return Sample {offsetNs, delayNs, stratum, referenceId, rootDelayNs, rootDispersionNs};
+    return Sample {offsetNs, delayNs, stratum, referenceId, rootDelayNs, rootDispersionNs, first >> 6, t4Ns};
 }
 
 QString sourceName(int stratum, quint32 referenceId)
 {
     return stratum == 1 ? referenceLetters(referenceId) : QString();
+}
+
+QString referenceIdText(int stratum, quint32 referenceId)
+{
+    if (stratum == 1)
+        return referenceLetters(referenceId);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(referenceId >> 24)
+        .arg((referenceId >> 16) & 0xFF)
+        .arg((referenceId >> 8) & 0xFF)
+        .arg(referenceId & 0xFF);
 }
 
 } // namespace NtpPacket

@@ -45,6 +45,8 @@ struct Sample
     quint32 referenceId = 0;
     std::int64_t rootDelayNs = 0; // the server's round trip to its reference clock; may be negative
     std::int64_t rootDispersionNs = 0; // the server's own estimate of its error against that clock
+    int leap = 0; // the leap indicator: 1 or 2 announce a leap second at the end of the day, 0 none
+    std::int64_t arrivalNs = 0; // the client's clock when the reply came (t4)
 
     // How far the offset may be from the truth: half the round trip (the reply may have taken any
     // part of it) plus the server's distance from its reference clock.
@@ -83,6 +85,20 @@ struct Rejection
     {
         return kind == Kind::KissRate || kind == Kind::KissDeny || kind == Kind::KissRestricted;
     }
+    // The code of a kiss that asks to back off (RATE, DENY, RSTR); empty for any other rejection.
+    [[nodiscard]] QString backOffCode() const
+    {
+        switch (kind) {
+        case Kind::KissRate:
+            return QStringLiteral("RATE");
+        case Kind::KissDeny:
+            return QStringLiteral("DENY");
+        case Kind::KissRestricted:
+            return QStringLiteral("RSTR");
+        default:
+            return {};
+        }
+    }
     // The server answered this very query, so no better answer to it will come.
     [[nodiscard]] bool answersTheQuery() const
     {
@@ -101,5 +117,8 @@ using Reply = std::variant<Sample, Rejection>;
 // The source a stratum-1 server names in its reference id ("GPS", "NIST", "PPS"); empty for other
 // strata, whose reference id only identifies their upstream server.
 [[nodiscard]] QString sourceName(int stratum, quint32 referenceId);
+// The reference id as ntpq shows it: a stratum-1 server's source by its letters, any other server's
+// upstream as a dotted IPv4 address (for an IPv6 upstream, the first four bytes of its address's hash).
+[[nodiscard]] QString referenceIdText(int stratum, quint32 referenceId);
 
 } // namespace NtpPacket

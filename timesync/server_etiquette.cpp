@@ -1,5 +1,6 @@
 #include "server_etiquette.h"
 
+#include "kernel_time.h"
 #include "user_settings.h"
 #include "wall_clock.h"
 
@@ -7,8 +8,25 @@
 
 #include <algorithm>
 
-ServerEtiquette::ServerEtiquette(Clock clock, bool remembers)
-    : clock_(clock ? std::move(clock) : Clock(monotonicMs))
+namespace {
+
+// The machine's clock that counts the time asleep too: a server waits for its spacing in real time,
+// whether this machine slept through it or not.
+qint64 machineMs()
+{
+    return machineBootTimeNs() / 1'000'000;
+}
+
+QString secondsText(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 1);
+}
+
+} // namespace
+
+ServerEtiquette::ServerEtiquette(Clock clock, bool remembers, QByteArray bootId)
+    : clock_(clock ? std::move(clock) : Clock(machineMs))
+    , bootId_(bootId.isEmpty() ? machineBootId() : std::move(bootId))
     , remembers_(remembers)
 {
 }
@@ -25,6 +43,49 @@ bool ServerEtiquette::inForce(const QVariant &until)
     return at.isValid() && wallClock().now().toUTC() < at;
 }
 
+void ServerEtiquette::keep(
+    const QString &server, std::initializer_list<std::pair<const char *, QVariant>> entries) const
+{
+    if (!remembers_)
+        return;
+    QSettings settings = userSettings();
+    for (const auto &[entry, value] : entries)
+        settings.setValue(settingsKey(server, entry), value);
+}
+
+QString ServerEtiquette::queryRecord(qint64 ms) const
+{
+    return QString::fromLatin1(bootId_) + QLatin1Char(' ') + QString::number(ms);
+}
+
+std::optional<qint64> ServerEtiquette::queryFromRecord(const QVariant &record) const
+{
+    // Without a name for the boot, a reading of an earlier one could pass for this one's.
+    if (bootId_.isEmpty())
+        return std::nullopt;
+    const QStringList parts = record.toString().split(QLatin1Char(' '));
+    if (parts.size() != 2 || parts.at(0).toLatin1() != bootId_)
+        return std::nullopt;
+    bool isNumber = false;
+    const qint64 ms = parts.at(1).toLongLong(&isNumber);
+    // A query that has not happened yet is nobody's record, and would make the server wait for ever.
+    if (!isNumber || ms > clock_())
+        return std::nullopt;
+    return ms;
+}
+
+std::optional<qint64> ServerEtiquette::lastQueryMs(const QString &server) const
+{
+    std::optional<qint64> last = servers_.value(server).lastQueryMs;
+    if (remembers_) {
+        const std::optional<qint64> kept
+            = queryFromRecord(userSettings().value(settingsKey(server, "lastQuery")));
+        if (kept && (!last || *kept > *last))
+            last = kept;
+    }
+    return last;
+}
+
 int ServerEtiquette::spacingMs(const QString &server) const
 {
     int spacing = std::max(minimumSpacingMs_, servers_.value(server).spacingMs);
@@ -38,27 +99,25 @@ int ServerEtiquette::spacingMs(const QString &server) const
 
 qint64 ServerEtiquette::waitMs(const QString &server) const
 {
-    const auto found = servers_.constFind(server);
-    if (found == servers_.cend() || !found->lastQueryMs)
+    const std::optional<qint64> last = lastQueryMs(server);
+    if (!last)
         return 0;
-    return std::max<qint64>(0, *found->lastQueryMs + spacingMs(server) - clock_());
+    return std::max<qint64>(0, *last + spacingMs(server) - clock_());
 }
 
 void ServerEtiquette::queried(const QString &server)
 {
-    servers_[server].lastQueryMs = clock_();
+    const qint64 now = clock_();
+    servers_[server].lastQueryMs = now;
+    keep(server, {{"lastQuery", queryRecord(now)}});
 }
 
 void ServerEtiquette::slowDown(const QString &server)
 {
     const int spacing = std::min(LongestSpacingMs, 2 * spacingMs(server));
     servers_[server].spacingMs = spacing;
-    if (remembers_) {
-        QSettings settings = userSettings();
-        settings.setValue(settingsKey(server, "spacingMs"), spacing);
-        settings.setValue(
-            settingsKey(server, "slowUntil"), wallClock().now().toUTC().addSecs(RefusalLastsSecs));
-    }
+    keep(
+        server, {{"spacingMs", spacing}, {"slowUntil", wallClock().now().toUTC().addSecs(RefusalLastsSecs)}});
 }
 
 void ServerEtiquette::refuse(const QString &server, const QString &why)
@@ -66,11 +125,7 @@ void ServerEtiquette::refuse(const QString &server, const QString &why)
     Server &entry = servers_[server];
     entry.refusal = why;
     entry.refusedUntil = wallClock().now().toUTC().addSecs(RefusalLastsSecs);
-    if (remembers_) {
-        QSettings settings = userSettings();
-        settings.setValue(settingsKey(server, "refusal"), why);
-        settings.setValue(settingsKey(server, "refusedUntil"), entry.refusedUntil);
-    }
+    keep(server, {{"refusal", why}, {"refusedUntil", entry.refusedUntil}});
 }
 
 std::optional<ServerEtiquette::Refusal> ServerEtiquette::refusal(const QString &server) const
@@ -96,6 +151,20 @@ ServerEtiquette &serverEtiquette()
 QString ServerEtiquette::waitLine(const QString &server, qint64 waitMs) const
 {
     return QStringLiteral("   waiting %1 s: this server is asked at most once every %2 s")
-        .arg(QString::number(double(waitMs) / 1000.0, 'f', 1),
-            QString::number(spacingMs(server) / 1000.0, 'g', 4));
+        .arg(secondsText(waitMs), QString::number(spacingMs(server) / 1000.0, 'g', 4));
+}
+
+QString ServerEtiquette::notNowLine(const QString &server, const QString &name, qint64 waitMs) const
+{
+    const qint64 now = clock_();
+    const qint64 agoMs = now - lastQueryMs(server).value_or(now);
+    // The whole second at or after the turn, so that trying then is never too soon.
+    QDateTime turn = wallClock().now().toUTC().addMSecs(waitMs);
+    if (const int ms = turn.time().msec(); ms != 0)
+        turn = turn.addMSecs(1000 - ms);
+    return QStringLiteral(
+        "   not asking %1 now: it was asked %2 s ago, and is asked at most once every %3 s; "
+        "try again after %4 UTC")
+        .arg(name, secondsText(agoMs), QString::number(spacingMs(server) / 1000.0, 'g', 4),
+            turn.toString(QStringLiteral("HH:mm:ss")));
 }

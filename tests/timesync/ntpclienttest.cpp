@@ -302,14 +302,15 @@ private slots:
         QTest::addColumn<Datagram>("kiss");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("afterwards");
-        const QString never = QStringLiteral("   it is not asked again for 24 hours");
+        const QString never = QStringLiteral(": it is not asked again for 24 hours");
         // The spacing of the case, 20 ms, doubled.
         QTest::newRow("RATE") << Datagram::Rate << "kiss-o'-death RATE: the server asks for fewer queries"
-                              << "   from now on it is asked at most once every 0.04 s";
+                              << "   kiss-o'-death RATE: from now on it is asked at most once every 0.04 s";
         QTest::newRow("DENY") << Datagram::Deny << "kiss-o'-death DENY: the server refuses this client"
-                              << never;
+                              << "   kiss-o'-death DENY" + never;
         QTest::newRow("RSTR") << Datagram::Restricted
-                              << "kiss-o'-death RSTR: the server restricts this client" << never;
+                              << "kiss-o'-death RSTR: the server restricts this client"
+                              << "   kiss-o'-death RSTR" + never;
     }
     void backsOffWhenTheServerSaysSo()
     {
@@ -355,7 +356,8 @@ private slots:
         x.client.start(QStringLiteral("127.0.0.1"));
 
         QTRY_VERIFY(x.ended);
-        QVERIFY2(x.log.contains(QStringLiteral("   from now on it is asked at most once every 0.08 s")),
+        QVERIFY2(x.log.contains(QStringLiteral(
+                     "   kiss-o'-death RATE: from now on it is asked at most once every 0.08 s")),
             qPrintable(x.log.join('\n')));
         QCOMPARE(serverEtiquette().spacingMs(QStringLiteral("127.0.0.1:%1").arg(server.port())), 80);
         QTest::qWait(100);
@@ -438,7 +440,7 @@ private slots:
         QTRY_VERIFY(x.ended);
         QCOMPARE(x.log.mid(4),
             (QStringList {QStringLiteral("   the server asks to back off: no more queries to it now"),
-                QStringLiteral("   from now on it is asked at most once every 8 s"),
+                QStringLiteral("   kiss-o'-death RATE: from now on it is asked at most once every 8 s"),
                 QStringLiteral("   sockets closed"), NotSynchronised}));
         QVERIFY(env.host().calls.isEmpty());
     }

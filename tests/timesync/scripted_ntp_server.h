@@ -51,12 +51,14 @@ public:
         int version = 4;
         quint32 rootDispersion = 0x0000'0148; // 16.16 seconds: 5 ms
         qint64 referenceAgeNs = 16'000'000'000; // before the receive time; zero sends no reference time
+        quint32 rootDelay = 0; // 16.16 seconds
     };
     static QByteArray reply(const QByteArray &request, const Reply &r)
     {
         QByteArray bytes(NtpPacket::Length, '\0');
         bytes[0] = static_cast<char>(r.leap << 6 | r.version << 3 | r.mode);
         bytes[1] = static_cast<char>(r.stratum);
+        qToBigEndian<quint32>(r.rootDelay, bytes.data() + 4);
         qToBigEndian<quint32>(r.rootDispersion, bytes.data() + 8);
         bytes.replace(12, 4, r.referenceId.leftJustified(4, '\0', true));
         if (r.referenceAgeNs != 0)
