@@ -2,68 +2,51 @@
 
 #include "user_settings.h"
 
-#include <QCoreApplication>
-#include <QMutex>
-#include <QThread>
-#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace settingsWriter {
 
 namespace {
 
 // Long enough to take in every write of one exchange, short enough that nothing waits for it.
-constexpr int BatchMs = 250;
+constexpr auto Batch = std::chrono::milliseconds(250);
 
-class Writer : public QObject
+// A plain thread with no event loop of its own, so that it stops as surely at the program's very
+// end as in the middle of it.
+class Writer
 {
 public:
     Writer()
+        : thread_([this] { run(); })
     {
-        thread_.setObjectName(QStringLiteral("settings writer"));
-        moveToThread(&thread_);
-        thread_.start();
-        QMetaObject::invokeMethod(this, [this] {
-            batch_ = new QTimer(this);
-            batch_->setSingleShot(true);
-            batch_->setInterval(BatchMs);
-            connect(batch_, &QTimer::timeout, this, &Writer::apply);
-        });
     }
 
-    ~Writer() override { stop(); }
-
-    // At the program's end (with the application, or before it where none ends): the thread stops
-    // after its timer, and what is still pending is written from here.
-    void stop()
+    ~Writer()
     {
-        if (!thread_.isRunning())
-            return;
-        QMetaObject::invokeMethod(this, [this] {
-            delete batch_;
-            batch_ = nullptr;
-            thread_.quit();
-        });
-        thread_.wait();
-        apply();
+        {
+            const std::lock_guard locked(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
     }
 
     void write(const QList<Change> &changes)
     {
         {
-            const QMutexLocker locked(&mutex_);
+            const std::lock_guard locked(mutex_);
             pending_ += changes;
+            ++written_;
         }
-        if (!thread_.isRunning())
-            return apply(); // the program is ending
-        QMetaObject::invokeMethod(this, [this] {
-            if (!batch_->isActive())
-                batch_->start();
-        });
+        wake_.notify_all();
     }
 
     QVariant value(const QString &key, const QVariant &fallback)
     {
-        const QMutexLocker locked(&mutex_);
+        const std::lock_guard locked(mutex_);
         for (auto change = pending_.crbegin(); change != pending_.crend(); ++change) {
             if (change->first == key)
                 return change->second.isValid() ? change->second : fallback;
@@ -73,48 +56,70 @@ public:
 
     void flush()
     {
-        if (!thread_.isRunning() || QThread::currentThread() == &thread_)
-            return apply();
-        QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::BlockingQueuedConnection);
+        std::unique_lock locked(mutex_);
+        const quint64 wanted = written_;
+        if (onDisk_ >= wanted)
+            return;
+        flushWanted_ = true;
+        wake_.notify_all();
+        done_.wait(locked, [this, wanted] { return onDisk_ >= wanted; });
     }
 
 private:
+    void run()
+    {
+        std::unique_lock locked(mutex_);
+        for (;;) {
+            wake_.wait(locked, [this] { return stopping_ || onDisk_ < written_; });
+            // A batch gathers for a moment, unless somebody waits for it or the program ends.
+            wake_.wait_for(locked, Batch, [this] { return stopping_ || flushWanted_; });
+            apply(locked);
+            if (stopping_ && onDisk_ == written_)
+                return;
+        }
+    }
+
     // The changes go into the settings under the lock, so a reader finds each either pending or
     // in the settings; the file is written after, outside it.
-    void apply()
+    void apply(std::unique_lock<std::mutex> &locked)
     {
-        if (batch_ && QThread::currentThread() == &thread_)
-            batch_->stop();
-        QSettings settings = userSettings();
+        const QList<Change> changes = std::exchange(pending_, {});
+        const quint64 upTo = written_;
+        flushWanted_ = false;
         {
-            const QMutexLocker locked(&mutex_);
-            if (pending_.isEmpty())
-                return;
-            for (const Change &change : std::as_const(pending_)) {
+            QSettings settings = userSettings();
+            for (const Change &change : changes) {
                 if (change.second.isValid())
                     settings.setValue(change.first, change.second);
                 else
                     settings.remove(change.first);
             }
-            pending_.clear();
+            locked.unlock();
+            settings.sync();
         }
-        settings.sync();
+        locked.lock();
+        onDisk_ = upTo;
+        done_.notify_all();
     }
 
-    QThread thread_;
-    QTimer *batch_ = nullptr;
-    QMutex mutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
     QList<Change> pending_;
+    quint64 written_ = 0; // writes asked for
+    quint64 onDisk_ = 0; // writes on disk
+    bool flushWanted_ = false;
+    bool stopping_ = false;
+    // The settings are opened once before the thread starts, so that Qt's own record of settings
+    // files is made before the writer and outlives it: the writer writes what is still pending
+    // when the program ends.
+    [[maybe_unused]] const bool settingsOpened_ = !userSettings().fileName().isEmpty();
+    std::thread thread_; // last: it starts once everything above is ready
 };
 
 Writer &writer()
 {
     static Writer instance;
-    static const bool stopsWithTheApplication = [] {
-        qAddPostRoutine([] { writer().stop(); });
-        return true;
-    }();
-    Q_UNUSED(stopsWithTheApplication)
     return instance;
 }
 

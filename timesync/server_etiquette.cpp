@@ -1,7 +1,7 @@
 #include "server_etiquette.h"
 
 #include "kernel_time.h"
-#include "user_settings.h"
+#include "settings_writer.h"
 #include "wall_clock.h"
 
 #include <QUrl>
@@ -48,9 +48,11 @@ void ServerEtiquette::keep(
 {
     if (!remembers_)
         return;
-    QSettings settings = userSettings();
+    // Off the UI thread: a query is not held up by a file write.
+    QList<settingsWriter::Change> changes;
     for (const auto &[entry, value] : entries)
-        settings.setValue(settingsKey(server, entry), value);
+        changes << settingsWriter::Change {settingsKey(server, entry), value};
+    settingsWriter::write(changes);
 }
 
 QString ServerEtiquette::queryRecord(qint64 ms) const
@@ -79,7 +81,7 @@ std::optional<qint64> ServerEtiquette::lastQueryMs(const QString &server) const
     std::optional<qint64> last = servers_.value(server).lastQueryMs;
     if (remembers_) {
         const std::optional<qint64> kept
-            = queryFromRecord(userSettings().value(settingsKey(server, "lastQuery")));
+            = queryFromRecord(settingsWriter::value(settingsKey(server, "lastQuery")));
         if (kept && (!last || *kept > *last))
             last = kept;
     }
@@ -90,9 +92,9 @@ int ServerEtiquette::spacingMs(const QString &server) const
 {
     int spacing = std::max(minimumSpacingMs_, servers_.value(server).spacingMs);
     if (remembers_) {
-        const QSettings settings = userSettings();
-        if (inForce(settings.value(settingsKey(server, "slowUntil"))))
-            spacing = std::max(spacing, std::min(LongestSpacingMs, settings.value(settingsKey(server, "spacingMs")).toInt()));
+        if (inForce(settingsWriter::value(settingsKey(server, "slowUntil"))))
+            spacing = std::max(spacing,
+                std::min(LongestSpacingMs, settingsWriter::value(settingsKey(server, "spacingMs")).toInt()));
     }
     return spacing;
 }
@@ -134,10 +136,9 @@ std::optional<ServerEtiquette::Refusal> ServerEtiquette::refusal(const QString &
     if (!entry.refusal.isEmpty() && inForce(entry.refusedUntil))
         return Refusal {entry.refusal, entry.refusedUntil};
     if (remembers_) {
-        const QSettings settings = userSettings();
-        const QVariant until = settings.value(settingsKey(server, "refusedUntil"));
+        const QVariant until = settingsWriter::value(settingsKey(server, "refusedUntil"));
         if (inForce(until))
-            return Refusal {settings.value(settingsKey(server, "refusal")).toString(), until.toDateTime()};
+            return Refusal {settingsWriter::value(settingsKey(server, "refusal")).toString(), until.toDateTime()};
     }
     return std::nullopt;
 }
