@@ -60,7 +60,11 @@ public:
     // The lines written since the log was last cleared.
     [[nodiscard]] const QStringList &lines() const { return lines_; }
     [[nodiscard]] QString lastLine() const { return lines_.isEmpty() ? QString() : lines_.last(); }
-    [[nodiscard]] bool endedInSuccess() const { return lastLine() == SuccessLine; }
+    // The clock was set, or left alone as already right by the server's measure.
+    [[nodiscard]] bool endedInSuccess() const
+    {
+        return lastLine() == SuccessLine || lastLine() == syncLog::AgreesLine;
+    }
     // The newest line that tells how the exchange went, for a display with room for one line: hints
     // (see syncLog::HintPrefix) are passed over, and after a socket error its number and the
     // "sockets closed" that follow give way to the error's text. Empty while the log is.

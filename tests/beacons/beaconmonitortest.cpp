@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -704,7 +705,10 @@ void BeaconMonitorTest::serveTime(QTcpServer &server, qint64 aheadSecs)
         peer->disconnectFromHost();
     });
     syncSession().timeClient()->setServerPort(server.serverPort());
-    control<QComboBox>(Form1(), "Combo1")->setEditText(QStringLiteral("127.0.0.1"));
+    // Typed into the main window's box and ended with Enter: only then does a sync use it.
+    auto *servers = control<QComboBox>(Form1(), "Combo1");
+    servers->setEditText(QStringLiteral("127.0.0.1"));
+    QTest::keyClick(servers->lineEdit(), Qt::Key_Return);
 }
 
 // A sync that sets nothing says why as well as how it ended: the line that gives the reason, then
@@ -715,12 +719,12 @@ void BeaconMonitorTest::timeSyncFailureShowsWhy_data()
     QTest::addColumn<bool>("setterSucceeds");
     QTest::addColumn<QString>("shown");
     QTest::newRow("setter refused")
-        << qint64(0) << false
+        << qint64(10) << false
         << "clock not set: the request was not authorised by an administrator\n"
            "SetSystemTime failed. Clock not synchronized";
     QTest::newRow("step too far, the operator said no")
         << qint64(7200) << true
-        << "the server is 2 h 0 min 0.0 s ahead of the PC clock: more than 1000 s\n"
+        << "the server is 2 h 0 min 0.5 s ahead of the PC clock: more than 1000 s\n"
            "Step refused. Clock not synchronized";
 }
 
@@ -753,10 +757,10 @@ void BeaconMonitorTest::timeSyncFollowsTheExchangeToSuccess()
     BeaconMonitor *monitor = open();
     monitor->setSyncHoldSeconds(0.2);
     control<WallClockTimer>(monitor, "Timer1")->stop(); // this test drives the end of the display itself
-    // The PC clock's own moment, in whatever zone the suite runs: a step within the limit that needs
-    // nobody's word.
+    // Ten seconds past the PC clock's own moment, in whatever zone the suite runs: a step within the
+    // limit that needs nobody's word (a clock the server agrees with is left alone).
     QTcpServer server;
-    serveTime(server, 0);
+    serveTime(server, 10);
 
     QTest::mouseClick(control<QPushButton>(monitor, "Command3"), Qt::LeftButton);
     QVERIFY(control<QTimer>(monitor, "Timer3")->isActive());
