@@ -439,8 +439,9 @@ private slots:
         QTRY_COMPARE(timedated.setTimeCalls.size(), 1);
         const FakeTimedated::SetTimeCall call = timedated.setTimeCalls.first();
         QVERIFY(call.relative);
-        // The server counts whole seconds, so it was 1999 to 2000 s ahead when it answered, and is still.
-        QVERIFY2(call.usecs > 1'998'900'000 && call.usecs <= 2'000'050'000, qPrintable(QString::number(call.usecs)));
+        // The server counts whole seconds, so it was 1999 to 2000 s ahead when it answered, and is
+        // still; its reply is read as the middle of its second, half a second on.
+        QVERIFY2(call.usecs > 1'999'400'000 && call.usecs <= 2'000'550'000, qPrintable(QString::number(call.usecs)));
         QTRY_COMPARE(syncSession().lastLine(), Success);
     }
 
