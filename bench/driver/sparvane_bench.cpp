@@ -547,10 +547,11 @@ int main(int argc, char *argv[])
             60'000);
     }
     if (wanted("accuracy")) {
-        std::fprintf(stderr, "clock accuracy after a synchronisation (about %d s)...\n", quick ? 20 : 50);
+        // Each server is asked at most once every 4 s, across runs too: the rounds wait their turn.
+        std::fprintf(stderr, "clock accuracy after a synchronisation (about %d s)...\n", quick ? 60 : 180);
         runToEnd(program("accuracy_benchmark"),
             {QString::number(quick ? 1 : 3), QString::number(quick ? 4 : 10)}, offscreen, figures, samples,
-            180'000);
+            420'000);
     }
     if (wanted("logbook")) {
         std::fprintf(stderr, "log book...\n");

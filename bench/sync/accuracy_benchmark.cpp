@@ -5,8 +5,8 @@
 // `ntpdig` against the same chronyd and `rdate -p` against the same xinetd.
 //   NTP: the program steps the clock by the offset it measured, so the set time is off by
 //   |offset - 372.1 ms|; ntpdig prints the offset it measured, judged the same way.
-//   RFC 868: the program sets whole seconds; its error is the set time less the true time at the
-//   moment of setting. rdate prints the time it got; its error is that less the true time when it ends.
+//   RFC 868: the program sets the middle of the server's second; its error is the set time less the
+//   true time at the moment of setting. rdate prints the time it got; its error is that less the true time when it ends.
 // ntpdig always asks port 123; it is started through a three-line Python prelude that points that
 // port at this chronyd's, so no system NTP service has to give up its port.
 // Run: accuracy_benchmark [ntp rounds] [rfc868 rounds]   Prints "RESULT <key> <value>" lines.
@@ -31,7 +31,9 @@
 namespace {
 
 constexpr double BehindSeconds = 0.3721;
-const QString Offset = QStringLiteral("-0.3721");
+// An RFC 868 reply is good to half a second: a clock within that of its server is left alone, so the
+// RFC 868 rounds run with the clock far enough behind to be set.
+constexpr double Rfc868BehindSeconds = 3.3721;
 
 const QStringList SystemFolders {
     QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"), QStringLiteral("/bin")};
@@ -98,22 +100,23 @@ private:
     quint16 port_ = 0;
 };
 
-// A program run under libfaketime with the clock BehindSeconds behind: its standard output, and
-// the true time in ns when it ended.
+// A program run under libfaketime with the clock `seconds` behind: its standard output, and the
+// true time in ns when it ended.
 struct Run
 {
     QByteArray output;
     qint64 endedNs = 0;
     bool ok = false;
 };
-Run behind(const QString &program, const QStringList &arguments)
+Run behind(const QString &program, const QStringList &arguments, double seconds = BehindSeconds)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     process.setProcessEnvironment(env);
-    process.start(findProgram("faketime"), QStringList {QStringLiteral("-f"), Offset, program} + arguments);
+    const QString offset = QLatin1Char('-') + QString::number(seconds, 'f', 4);
+    process.start(findProgram("faketime"), QStringList {QStringLiteral("-f"), offset, program} + arguments);
     const bool finished = process.waitForFinished(60'000);
     Run run;
     run.endedNs = bench::realtimeNs();
@@ -178,15 +181,15 @@ std::optional<double> ntpdigErrorUs(quint16 port)
     return std::abs(match.captured(1).toDouble() - BehindSeconds) * 1e6;
 }
 
-// The program's RFC 868 error in milliseconds: "SET <Unix seconds> AT <its clock in ns>".
+// The program's RFC 868 error in milliseconds: "SET <Unix seconds.ms> AT <its clock in ns>".
 std::optional<double> programRfc868ErrorMs(quint16 port)
 {
-    const Run run
-        = behind(syncOnce(), {QStringLiteral("rfc868"), QStringLiteral("127.0.0.1"), QString::number(port)});
+    const Run run = behind(syncOnce(), {QStringLiteral("rfc868"), QStringLiteral("127.0.0.1"), QString::number(port)},
+        Rfc868BehindSeconds);
     const QList<QByteArray> words = run.output.simplified().split(' ');
     if (!run.ok || words.size() != 4 || words[0] != "SET")
         return std::nullopt;
-    const double trueAtSettingNs = words[3].toDouble() + BehindSeconds * 1e9;
+    const double trueAtSettingNs = words[3].toDouble() + Rfc868BehindSeconds * 1e9;
     return std::abs(words[1].toDouble() * 1e9 - trueAtSettingNs) / 1e6;
 }
 
@@ -194,7 +197,8 @@ std::optional<double> programRfc868ErrorMs(quint16 port)
 std::optional<double> rdateErrorMs(quint16 port)
 {
     const Run run = behind(findProgram("rdate"),
-        {QStringLiteral("-p"), QStringLiteral("-o"), QString::number(port), QStringLiteral("127.0.0.1")});
+        {QStringLiteral("-p"), QStringLiteral("-o"), QString::number(port), QStringLiteral("127.0.0.1")},
+        Rfc868BehindSeconds);
     const QDateTime printed = QLocale::c().toDateTime(
         QString::fromLatin1(run.output.simplified()), QStringLiteral("ddd MMM d HH:mm:ss 'UTC' yyyy"));
     if (!run.ok || !printed.isValid())
@@ -202,6 +206,16 @@ std::optional<double> rdateErrorMs(quint16 port)
     QDateTime utc = printed;
     utc.setTimeSpec(Qt::UTC);
     return std::abs(double(utc.toSecsSinceEpoch()) * 1e9 - double(run.endedNs)) / 1e6;
+}
+
+// Sleeps at least `atLeastS`, until the true time is `fraction` of the way through a second.
+void waitForPhase(double atLeastS, double fraction)
+{
+    constexpr qint64 NsPerSecond = 1'000'000'000;
+    const qint64 earliest = bench::realtimeNs() + qint64(atLeastS * 1e9);
+    const qint64 target = earliest / NsPerSecond * NsPerSecond + qint64(fraction * 1e9);
+    const qint64 at = target >= earliest ? target : target + NsPerSecond;
+    QThread::usleep(static_cast<unsigned long>((at - bench::realtimeNs()) / 1000));
 }
 
 void report(const char *key, const std::vector<double> &values, bool mean)
@@ -263,8 +277,10 @@ int main(int argc, char *argv[])
     if (xinetd.start()) {
         std::vector<double> ours, rdate;
         for (int round = 0; round < rfc868Rounds; ++round) {
-            // Rounds at odd fractions of a second, so the whole-second errors spread over the second.
-            QThread::msleep(277);
+            // Each round starts at its own fraction of the true second, spread evenly over it, so the
+            // errors of readings to the second are weighed over the whole second; the rounds lie
+            // more than the server's 4 s apart, so the program never waits for its turn.
+            waitForPhase(4.1, (round + 0.5) / rfc868Rounds);
             const std::optional<double> error = programRfc868ErrorMs(xinetd.port());
             failed = failed || !error;
             keep(ours, error);

@@ -2,7 +2,7 @@
 // the test and the accuracy benchmark start it with a clock that is off by a known amount and read
 // what it would have set.
 //   sync_once ntp <server> <port> [samples] [interval ms]   prints "STEPPED <offset ns>"
-//   sync_once rfc868 <server> <port>                        prints "SET <Unix seconds> AT <clock ns>"
+//   sync_once rfc868 <server> <port>                        prints "SET <Unix seconds.ms> AT <clock ns>"
 // With --busy first, the UI thread is kept busy 8 ms of every 10 ms throughout, as a heavy window would.
 // Log lines go to standard error. Exits 0 when the clock would have been set, 1 otherwise.
 #include "ntp_client.h"
@@ -100,8 +100,8 @@ int main(int argc, char *argv[])
     if (!host->clockSetTo)
         return 1;
     const SystemTime &t = *host->clockSetTo;
-    const QDateTime utc(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond), Qt::UTC);
-    std::printf("SET %lld AT %lld\n", static_cast<long long>(utc.toSecsSinceEpoch()),
-        static_cast<long long>(setAtNs));
+    const QDateTime utc(
+        QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond, t.wMilliseconds), Qt::UTC);
+    std::printf("SET %.3f AT %lld\n", double(utc.toMSecsSinceEpoch()) / 1000.0, static_cast<long long>(setAtNs));
     return 0;
 }
