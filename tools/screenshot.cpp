@@ -52,8 +52,9 @@ bool save(QWidget *window, const QDir &out, const QString &name)
     return window->grab().save(out.filePath(name + QStringLiteral(".png")));
 }
 
-// The logs of two failed synchronisations, line for line as the clients write them.
-QList<std::pair<QString, QStringList>> failedSyncs()
+// The logs of synchronisations that set nothing, line for line as the clients write them: two that
+// failed, and one whose server agrees with the clock.
+QList<std::pair<QString, QStringList>> syncsThatSetNothing()
 {
     const QStringList opening {QStringLiteral("target: 127.0.0.1"), QStringLiteral("opening connection")};
     return {
@@ -72,6 +73,12 @@ QList<std::pair<QString, QStringList>> failedSyncs()
                     QStringLiteral("      clock not set: the request to set the clock was not authorised"),
                     QStringLiteral("      the PC clock differs from the server by +372 s (whole seconds)"),
                     QStringLiteral("SetSystemTime failed. Clock not synchronized")}},
+        {QStringLiteral("sync-agrees"),
+            opening
+                + QStringList {QStringLiteral("   winsock connection made"),
+                    QStringLiteral("      data received:     (4 bytes)"),
+                    QStringLiteral("   closing connection"), QStringLiteral("   sockets closed"),
+                    syncLog::AgreesLine}},
     };
 }
 
@@ -219,10 +226,10 @@ int main(int argc, char *argv[])
         if (auto *monitor = qobject_cast<BeaconMonitor *>(form)) {
             control<QPushButton>(monitor, "Command2")->click();
             ok &= save(monitor, out, name + QStringLiteral("-20m"));
-            // After failed synchronisations, as a server's refusal and a refused clock change log
-            // them; the main window's log shows the same lines.
+            // After synchronisations that set nothing, as a server's refusal, a refused clock change
+            // and a server that agrees log them; the main window's log shows the same lines.
             control<QLabel>(monitor, "Label5")->show();
-            for (const auto &[shot, lines] : failedSyncs()) {
+            for (const auto &[shot, lines] : syncsThatSetNothing()) {
                 syncSession().clearLog();
                 for (const QString &line : lines) {
                     if (line.startsWith(syncLog::NotSetPrefix))
