@@ -268,6 +268,28 @@ private slots:
         QVERIFY(!syncSession().busy());
     }
 
+    // A server with no clock of its own answers all zero or all one bits: nothing is measured, so the
+    // clock's record and its drift stay as they were.
+    void aReplyOfNoTimeLeavesTheRecordAlone_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("zeros") << QByteArray::fromHex("00000000");
+        QTest::newRow("ones") << QByteArray::fromHex("FFFFFFFF");
+    }
+    void aReplyOfNoTimeLeavesTheRecordAlone()
+    {
+        QFETCH(QByteArray, reply);
+        TestEnvironment env(QDateTime(QDate(2026, 12, 14), QTime(3, 0), Qt::UTC));
+        SyncSession &session = syncSession();
+        session.health()->checked(-4 * 1'000'000, wallClock().now(), 1'000'000);
+        ScriptedTimeServer server({{ScriptedTimeServer::send(reply), ScriptedTimeServer::close()}});
+        startTimeSync(server);
+        QTRY_COMPARE(session.lastLine(), QStringLiteral("Time passed not valid. Clock not synchronised"));
+        QCOMPARE(session.health()->lastOffsetMs(), -4.0);
+        QCOMPARE(session.health()->sign(wallClock().now()), ClockHealth::Sign::Good);
+        QVERIFY(env.host().calls.isEmpty());
+    }
+
     // A change the setter gave up waiting for may still be made: when it is, the log says so as a
     // late success, and the clock's record no longer vouches for the clock until it is measured.
     void aLateClockChangeIsLoggedAndTheRecordMeasuredAgain()
