@@ -1,5 +1,7 @@
 #include "wall_clock.h"
 
+#include "kernel_time.h"
+
 #include <QElapsedTimer>
 
 #include <chrono>
@@ -29,6 +31,11 @@ std::int64_t WallClock::monotonicNs() const
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+std::int64_t WallClock::bootTimeNs() const
+{
+    return isSystemClock() ? machineBootTimeNs() : monotonicNs();
 }
 
 bool WallClock::isSystemClock() const

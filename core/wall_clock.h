@@ -18,6 +18,10 @@ public:
     // the time of day moves nowNs() against it, the passing of time moves both. A stand-in's
     // reading never jumps unless it says so.
     [[nodiscard]] virtual std::int64_t monotonicNs() const;
+    // A clock that never jumps and goes on while the machine sleeps (CLOCK_BOOTTIME), for spans of
+    // hours: against it, the time of day moves only when somebody sets it, a suspend included. A
+    // stand-in's reading is its monotonicNs().
+    [[nodiscard]] virtual std::int64_t bootTimeNs() const;
     // How far the time of day stands from the clock that never jumps, read at once; when it has
     // moved since an earlier reading, somebody has changed the time of day in between.
     [[nodiscard]] std::int64_t distanceFromMonotonicNs() const { return nowNs() - monotonicNs(); }

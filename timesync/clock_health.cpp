@@ -44,9 +44,11 @@ QString msText(double ms)
 
 } // namespace
 
+// Against the clock that counts a suspend too: a laptop that slept has not had its clock stepped.
 ClockHealth::Anchor ClockHealth::Anchor::now()
 {
-    return {wallClock().distanceFromMonotonicNs(), machineBootId()};
+    const WallClock &clock = wallClock();
+    return {clock.nowNs() - clock.bootTimeNs(), machineBootId()};
 }
 
 bool ClockHealth::Anchor::holds() const

@@ -79,8 +79,8 @@ signals:
     void checkDue();
 
 private:
-    // Where the time of day stood from the clock that never jumps, on which boot: a later reading
-    // that stands elsewhere means the clock has been stepped in between.
+    // Where the time of day stood from the clock that never jumps (and counts a suspend), on which
+    // boot: a later reading that stands elsewhere means the clock has been stepped in between.
     struct Anchor
     {
         std::int64_t distanceNs = 0;
