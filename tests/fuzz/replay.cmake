@@ -10,7 +10,7 @@ function(sparvane_fuzz_replay name source)
   sparvane_widget_free(${name}_replay)
   set_property(GLOBAL APPEND PROPERTY SPARVANE_WIDGET_FREE_PROGRAMS ${name}_replay)
   add_test(NAME fuzzreplay_${name} COMMAND ${name}_replay ${SPARVANE_FUZZ_DIR}/corpus/${name})
-  set_tests_properties(fuzzreplay_${name} PROPERTIES TIMEOUT 120)
+  set_tests_properties(fuzzreplay_${name} PROPERTIES TIMEOUT 120 LABELS fuzz)
 endfunction()
 
 sparvane_fuzz_replay(time_reply time_reply_fuzz.cpp sparvane_timesync)
