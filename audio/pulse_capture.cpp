@@ -377,12 +377,6 @@ void PulseCapture::setBlockHandler(BlockHandler handler)
     loop_->handler = std::move(handler);
 }
 
-void PulseCapture::setSampleRate(int rate)
-{
-    LoopLock lock(loop_->connection.mainloop);
-    loop_->rate = rate;
-}
-
 void PulseCapture::setRetryMs(int ms)
 {
     LoopLock lock(loop_->connection.mainloop);
@@ -413,12 +407,6 @@ void PulseCapture::stop()
         return;
     LoopLock lock(loop_->connection.mainloop);
     loop_->dropAll();
-}
-
-bool PulseCapture::isStarted() const
-{
-    LoopLock lock(loop_->connection.mainloop);
-    return loop_->running;
 }
 
 struct PulseSourceList::Query

@@ -38,14 +38,12 @@ public:
     // Set before start().
     void setClock(Clock clock);
     void setBlockHandler(BlockHandler handler);
-    void setSampleRate(int rate); // 12000 unless set; the server converts
     void setRetryMs(int ms); // 2000 unless set
 
     // Captures from the named source (a name from the server's list, e.g. a monitor of an output
     // "….monitor"), or from the server's default source when the name is empty.
     void start(const QString &source);
     void stop();
-    [[nodiscard]] bool isStarted() const;
 
 signals:
     // The source is recording: its name as the server gives it.

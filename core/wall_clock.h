@@ -22,9 +22,6 @@ public:
     // hours: against it, the time of day moves only when somebody sets it, a suspend included. A
     // stand-in's reading is its monotonicNs().
     [[nodiscard]] virtual std::int64_t bootTimeNs() const;
-    // How far the time of day stands from the clock that never jumps, read at once; when it has
-    // moved since an earlier reading, somebody has changed the time of day in between.
-    [[nodiscard]] std::int64_t distanceFromMonotonicNs() const { return nowNs() - monotonicNs(); }
     // True for the system's own clock, not a stand-in: only its readings match the times the kernel
     // stamps on arriving datagrams.
     [[nodiscard]] bool isSystemClock() const;

@@ -447,11 +447,4 @@ Announcements &Announcements::instance()
     return announcements;
 }
 
-QString lastAnnouncement(const QWidget *window)
-{
-    const auto notifications
-        = window->window()->findChildren<QWidget *>(NotificationName, Qt::FindDirectChildrenOnly);
-    return notifications.isEmpty() ? QString() : notifications.last()->property(AnnouncementKey).toString();
-}
-
 } // namespace accessibility

@@ -53,8 +53,6 @@ void announce(QWidget *window, const QString &text);
 // whenever it is read, and the focus goes there; a field that has it already hears the message once,
 // told.
 void showFieldProblem(QLabel *problemLabel, QWidget *field, const QString &text);
-// The last text told in the window, empty if none.
-[[nodiscard]] QString lastAnnouncement(const QWidget *window);
 
 // Tells the first of a run of texts offered and nothing more until it is reset: one outcome of an
 // exchange, told by the window that offers it. Empty texts are passed over.

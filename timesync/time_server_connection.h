@@ -61,7 +61,6 @@ public:
 
     // How long connecting, and then receiving until the server closes, may each take.
     void setTimeLimit(int ms) { timeLimitMs_ = ms; }
-    [[nodiscard]] int timeLimit() const { return timeLimitMs_; }
 
 signals:
     // The name is known and the connection is being asked for: from here on, the server may answer.
