@@ -4,6 +4,7 @@
 #include "beacon_listener.h"
 #include "beacon_table.h"
 #include "hearing_text.h"
+#include "kissfft_library.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -137,6 +138,10 @@ std::variant<Request, QString> parse(const QStringList &arguments)
 
 int run(const Request &request, QTextStream &out, QTextStream &errors)
 {
+    if (!kissFftLibrary()) {
+        errors << "sparvane: " << kissFftMissing() << Qt::endl;
+        return 1;
+    }
     AudioFileReader reader;
     if (!reader.open(request.file, request.startUs)) {
         errors << "sparvane: " << request.file << ": " << reader.error() << Qt::endl;

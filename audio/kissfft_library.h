@@ -15,6 +15,8 @@ struct KissFftLibrary
     SPARVANE_KISSFFT_FUNCTIONS(SPARVANE_LIBRARY_FUNCTION)
 };
 
-// KissFFT, opened on the first call from any thread. A program without it cannot measure a slot:
-// like a missing linked library, that ends it with the loader's reason.
-[[nodiscard]] const KissFftLibrary &kissFftLibrary();
+// KissFFT, opened on the first call from any thread; nothing when it cannot be loaded. A program
+// without it hears nothing and says why (kissFftMissing()), and runs on.
+[[nodiscard]] const KissFftLibrary *kissFftLibrary();
+// The line that tells the operator why no slot can be measured.
+[[nodiscard]] QString kissFftMissing();

@@ -1,5 +1,7 @@
 #include "live_listener.h"
 
+#include "kissfft_library.h"
+
 #include <QPointer>
 
 #include <utility>
@@ -22,6 +24,11 @@ LiveListener::~LiveListener()
 
 void LiveListener::start(const QString &source, const BeaconListener::Settings &settings)
 {
+    // Without KissFFT no slot could be measured: the operator hears why instead of silence.
+    if (!kissFftLibrary()) {
+        emit sourceLost(kissFftMissing());
+        return;
+    }
     setSettings(settings);
     listening_ = true;
     capture_->start(source);

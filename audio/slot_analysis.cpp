@@ -35,7 +35,7 @@ class Fft
 {
 public:
     explicit Fft(int length)
-        : config_(kissFftLibrary().kiss_fft_alloc(length, 0, nullptr, nullptr))
+        : config_(kissFftLibrary()->kiss_fft_alloc(length, 0, nullptr, nullptr))
     {
     }
     ~Fft() { kiss_fft_free(config_); }
@@ -44,7 +44,7 @@ public:
     void run(const Sample *in, Sample *out)
     {
         static_assert(sizeof(Sample) == sizeof(kiss_fft_cpx));
-        kissFftLibrary().kiss_fft(
+        kissFftLibrary()->kiss_fft(
             config_, reinterpret_cast<const kiss_fft_cpx *>(in), reinterpret_cast<kiss_fft_cpx *>(out));
     }
 
@@ -291,7 +291,8 @@ SlotAnalysis analyseSlot(const SlotSignal &signal, int due, const AnalysisLimits
     const std::vector<KeyingTemplate> &templates = beaconTemplates();
     const SlotClock clock(signal);
     const double rate = signal.rate;
-    if (due < 0 || due >= int(templates.size()) || clock.count() < long(rate * 9))
+    // Without KissFFT nothing is measured: the slot is not heard (the listener has said why).
+    if (!kissFftLibrary() || due < 0 || due >= int(templates.size()) || clock.count() < long(rate * 9))
         return result;
 
     // 1. The short-time spectrum, the noise in it and the bins that hold a carrier after the slot.

@@ -10,6 +10,33 @@ std::unique_ptr<HostServices> &current()
     return services;
 }
 
+// Stands in when no host was installed, a slip of the program's own start-up: the desktop does
+// nothing, the clock is never changed, and each refusal says why, so the program runs on.
+class NoHostServices : public HostServices
+{
+public:
+    void openAddress(const QString &, QObject *, std::function<void()> failed) override
+    {
+        if (failed)
+            failed();
+    }
+    void startProgram(const QString &, QObject *, std::function<void()> ended) override
+    {
+        if (ended)
+            ended();
+    }
+    void messageBox(const QString &text, const QString &title, MessageIcon) override
+    {
+        qWarning("%s: %s", qPrintable(title), qPrintable(text));
+    }
+    [[nodiscard]] QString applicationFolder() const override { return QDir::currentPath(); }
+    void setMainWindowState(MainWindowState) override {}
+    void changeClock(const ClockChange &, QObject *, ClockChangeDone done) override
+    {
+        done(ClockChangeResult::refused(QStringLiteral("the program has no way to set the clock")));
+    }
+};
+
 std::function<std::unique_ptr<HostServices>()> &makeDefault()
 {
     static std::function<std::unique_ptr<HostServices>()> make;
@@ -21,9 +48,13 @@ HostServices &host()
 {
     auto &services = current();
     if (!services) {
-        if (!makeDefault())
-            qFatal("No host services: the program installs them before its first window");
-        services = makeDefault()();
+        if (makeDefault()) {
+            services = makeDefault()();
+        } else {
+            qWarning("no host services were installed: opening addresses and programs and setting the "
+                     "clock are off");
+            services = std::make_unique<NoHostServices>();
+        }
     }
     return *services;
 }
